@@ -1,0 +1,153 @@
+// bustcity-sim: several devices stepped together on one simulated clock, each running the
+// game from build scene 0. It writes DIR/report.json and prints a summary.
+//
+// Exit status: 0 when the run completed (whatever the game logged), non-zero only when the
+// run could not start or an exception escaped.
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "content/app_content.h"
+#include "engine/core/device.h"
+#include "engine/core/scene.h"
+#include "engine/core/simulation.h"
+
+namespace {
+
+struct Options {
+  int devices = 2;
+  double seconds = 10.0;
+  double fps = 60.0;
+  double frameJitter = 0.0;
+  std::uint64_t seed = 1;
+  std::string out = "out/sim";
+  std::string logLevel = "warning";
+};
+
+int Run(const Options& options) {
+  engine::LogLevel level = engine::LogLevel::Info;
+  if (!engine::ParseLogLevel(options.logLevel, level)) {
+    std::fprintf(stderr, "bustcity-sim: unknown log level \"%s\" (info, warning, error, off)\n",
+                 options.logLevel.c_str());
+    return 2;
+  }
+  const std::filesystem::path out(options.out);
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "bustcity-sim: cannot create %s: %s\n", out.string().c_str(), ec.message().c_str());
+    return 2;
+  }
+
+  auto content = content::MakeAppContent();
+  if (content->scenes.empty()) {
+    std::fprintf(stderr, "bustcity-sim: the game's build list is empty\n");
+    return 2;
+  }
+
+  engine::SimulationOptions simOptions;
+  simOptions.fps = options.fps;
+  simOptions.frameJitter = options.frameJitter;
+  simOptions.seed = options.seed;
+  engine::Simulation sim(simOptions);
+
+  for (int i = 0; i < options.devices; ++i) {
+    engine::DeviceSettings settings;
+    settings.index = i;
+    settings.name = "device-" + std::to_string(i);
+    settings.dataDir = out / settings.name;
+    settings.contentDir = "content";
+    // Each phone has its own seed, derived from the run's seed.
+    settings.seed = options.seed * 1000003ULL + static_cast<std::uint64_t>(i);
+    settings.consoleLogLevel = level;
+    const int index = sim.AddDevice(settings, content);
+    engine::Device* device = sim.device(index);
+    engine::Device::Scope scope(*device);
+    engine::SceneManager::LoadScene(0);
+  }
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  sim.RunUntil(options.seconds);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double simulated = sim.now();
+
+  nlohmann::ordered_json report;
+  report["seed"] = options.seed;
+  report["fps"] = options.fps;
+  report["frameJitter"] = options.frameJitter;
+  report["simulatedSeconds"] = simulated;
+  report["wallSeconds"] = wall;
+  report["ratio"] = wall > 0.0 ? simulated / wall : 0.0;
+  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+  std::printf("simulated %.3f s in %.3f s of wall time (%.1fx)\n", simulated, wall,
+              wall > 0.0 ? simulated / wall : 0.0);
+  for (int i = 0; i < sim.deviceCount(); ++i) {
+    engine::Device* device = sim.device(i);
+    if (device == nullptr) continue;
+    engine::Logger& log = device->log();
+    log.Flush();
+    nlohmann::ordered_json d;
+    d["index"] = i;
+    d["name"] = device->name();
+    d["frames"] = sim.framesRun(i);
+    d["activeScene"] = [&] {
+      engine::Device::Scope scope(*device);
+      return engine::SceneManager::ActiveScene().name();
+    }();
+    d["log"] = {{"info", log.Count(engine::LogLevel::Info)},
+                {"warning", log.Count(engine::LogLevel::Warning)},
+                {"error", log.Count(engine::LogLevel::Error)}};
+    std::printf("%s: %lld frames, log info %zu warning %zu error %zu\n", device->name().c_str(),
+                static_cast<long long>(sim.framesRun(i)), log.Count(engine::LogLevel::Info),
+                log.Count(engine::LogLevel::Warning), log.Count(engine::LogLevel::Error));
+    devices.push_back(std::move(d));
+  }
+  report["devices"] = std::move(devices);
+
+  const std::filesystem::path reportPath = out / "report.json";
+  std::ofstream file(reportPath);
+  file << report.dump(2) << '\n';
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "bustcity-sim: cannot write %s\n", reportPath.string().c_str());
+    return 2;
+  }
+  std::printf("report: %s\n", reportPath.string().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{"Bust City simulator: several devices on one simulated clock"};
+  app.add_option("--devices", options.devices, "number of devices")->check(CLI::Range(1, 256));
+  app.add_option("--seconds", options.seconds, "simulated seconds to run")->check(CLI::NonNegativeNumber);
+  app.add_option("--fps", options.fps, "frames per second of each device")->check(CLI::Range(1.0, 1000.0));
+  app.add_option("--frame-jitter", options.frameJitter,
+                 "extra seconds added to each frame interval, drawn uniformly from [0, jitter]")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--seed", options.seed, "seed of the run (frame jitter and each device's random)");
+  app.add_option("--out", options.out, "folder for report.json and each device's data and log");
+  app.add_option("--log-level", options.logLevel, "lowest level printed to stderr: info, warning, error, off");
+  app.get_formatter()->column_width(40);
+  for (CLI::Option* option : app.get_options()) option->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bustcity-sim: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "bustcity-sim: unknown exception\n");
+    return 1;
+  }
+}

@@ -1,0 +1,44 @@
+# Shared settings for the project's own targets.
+
+add_library(bc_warnings INTERFACE)
+target_compile_options(bc_warnings INTERFACE -Wall -Wextra -Werror)
+# GCC 12's optimiser reports std::string copies inlined from libstdc++ as overlapping or
+# out-of-bounds (false positives at -O2/-O3); keep them visible as warnings, not errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(bc_warnings INTERFACE -Wno-error=restrict -Wno-error=array-bounds
+    -Wno-error=stringop-overflow)
+endif()
+# Never -ffast-math: the game relies on IEEE infinities and NaN tests.
+target_compile_options(bc_warnings INTERFACE -fno-fast-math)
+
+if(BC_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# bc_library(NAME <target> SOURCES ... DEPS ...)
+# One library per engine folder; include paths are rooted at the repository.
+function(bc_library)
+  cmake_parse_arguments(BC "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${BC_NAME} STATIC ${BC_SOURCES})
+  target_include_directories(${BC_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${BC_NAME} PUBLIC ${BC_DEPS} PRIVATE bc_warnings)
+endfunction()
+
+# bc_test(NAME <target> LABELS ... SOURCES ... DEPS ...)
+function(bc_test)
+  cmake_parse_arguments(BC "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${BC_NAME} ${BC_SOURCES})
+  target_link_libraries(${BC_NAME} PRIVATE ${BC_DEPS} GTest::gtest GTest::gmock GTest::gtest_main bc_warnings)
+  gtest_discover_tests(${BC_NAME}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${BC_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# bc_bench(NAME <target> SOURCES ... DEPS ...)
+function(bc_bench)
+  cmake_parse_arguments(BC "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${BC_NAME} ${BC_SOURCES})
+  target_link_libraries(${BC_NAME} PRIVATE ${BC_DEPS} benchmark::benchmark bc_warnings)
+endfunction()

@@ -1,0 +1,217 @@
+#pragma once
+// engine::Device is one phone: its scenes, clocks, log, random, and every per-device service.
+// Services of other engine areas (input, settings store, physics, audio, network client...)
+// live in DeviceLocal slots and join the frame through phase handlers, so that core depends
+// on none of them. Several devices may live in one process; they share no mutable state.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/ref.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Device;
+struct AppContent;   // build list, templates, resource types (scene.h)
+class DeviceRuntime; // scenes, objects, schedulers: the frame machinery (device_runtime.h)
+
+struct DeviceSettings {
+  int index = 0;
+  std::string name;                         // empty: "device-<index>"
+  std::filesystem::path dataDir;            // empty: nothing on disk (store in memory, no log file)
+  std::filesystem::path contentDir = "content";
+  std::uint64_t seed = 0;
+  int screenWidth = 1920;
+  int screenHeight = 1080;
+  LogLevel consoleLogLevel = LogLevel::Info;
+  // The device clock's UTC at start, in 100-ns ticks since 0001-01-01; 0 takes the system
+  // clock (the simulator sets it, so that runs repeat).
+  std::int64_t utcStartTicks = 0;
+};
+
+struct AppInfo {
+  std::string productName = "Bust City";
+  std::string version = "1.0.0";  // three parts
+  bool developmentBuild = false;
+  std::string platform = "Android";
+};
+
+// Slots in the frame where services run (see the frame order in docs/architecture.md).
+enum class Phase {
+  Input,        // 2: injected input applies, old edges end
+  BeforeFrame,  // 3: network dispatch
+  PhysicsWorld, // 5: once per fixed step, after every PhysicsStep: world step, triggers, contacts
+  AfterFrame,   // 9: animation
+  AfterLate,    // 12: audio, cameras, UI, network stream writes
+  Commit,       // 16: settings store commit
+};
+
+enum class AppNotice { Pause, Resume, FocusLost, FocusGained, Quit };
+
+class Device {
+ public:
+  Device(DeviceSettings settings, std::shared_ptr<const AppContent> content, AppInfo app = {});
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // The device being stepped on this thread, or null.
+  static Device* Current();
+  // Makes `device` current for the scope's lifetime (tests, set-up code).
+  class Scope {
+   public:
+    explicit Scope(Device& device);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Device* previous_;
+  };
+
+  const DeviceSettings& settings() const { return settings_; }
+  int index() const { return settings_.index; }
+  const std::string& name() const { return name_; }
+  const AppInfo& app() const { return app_; }
+  AppInfo& app() { return app_; }
+  const AppContent& content() const { return *content_; }
+
+  Logger& log() { return *log_; }
+  Random& random() { return *random_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  DeviceRuntime& runtime() { return *runtime_; }
+  HandleTable& handles() { return handles_; }
+
+  // UTC now on the device clock: 100-ns ticks since 0001-01-01.
+  std::int64_t UtcNowTicks() const;
+
+  // --- One frame -------------------------------------------------------------------------
+  // Runs one frame whose wall-clock length is `realDt` seconds.
+  void Frame(double realDt);
+  // Delivers an application notice at the next frame's step 3 (or at once with `now`).
+  void Notify(AppNotice notice, bool now = false);
+  bool quitRequested() const { return quitRequested_; }
+  // The frame in which Quit took effect has ended; further frames do nothing.
+  bool stopped() const { return stopped_; }
+  // True from the start of a frame to its end (services use it to batch work per frame).
+  bool inFrame() const { return inFrame_; }
+  // App: delivers ApplicationQuitStep and the Quit notice now; the device stops after the
+  // current frame.
+  void Quit();
+  // App: opening a URL is only recorded.
+  void OpenURL(std::string url) { openedUrls_.push_back(std::move(url)); }
+  const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+  // --- Services ------------------------------------------------------------------------
+  using PhaseHandler = std::function<void(Device&)>;
+  // Handlers of one phase run in ascending `order`, then in the order they were added.
+  int AddPhaseHandler(Phase phase, PhaseHandler handler, int order = 0);
+  void RemovePhaseHandler(int id);
+  void RunPhase(Phase phase);
+
+  using NoticeHandler = std::function<void(Device&, AppNotice)>;
+  int AddNoticeHandler(NoticeHandler handler);
+  void RemoveNoticeHandler(int id);
+
+  // The device's instance of T, made on first use (with T(Device&) when it has that
+  // constructor), destroyed in reverse order of creation after the device's scenes.
+  template <class T>
+  T& Local();
+  template <class T>
+  T* FindLocal() const;
+
+ private:
+  friend class DeviceRuntime;
+  void DeliverNotice(AppNotice notice);
+
+  struct LocalSlot {
+    std::shared_ptr<void> value;
+    std::type_index type;
+  };
+  struct PhaseEntry {
+    int id;
+    int order;
+    PhaseHandler handler;
+  };
+
+  DeviceSettings settings_;
+  std::string name_;
+  std::shared_ptr<const AppContent> content_;
+  AppInfo app_;
+  Time time_;
+  HandleTable handles_;
+  std::unique_ptr<Logger> log_;
+  std::unique_ptr<Random> random_;
+  std::unordered_map<std::type_index, std::size_t> localIndex_;
+  std::vector<LocalSlot> locals_;  // creation order
+  std::vector<PhaseEntry> phases_[6];
+  std::vector<std::pair<Phase, PhaseEntry>> phasesAdded_;  // added while a phase runs
+  int phasesRunning_ = 0;
+  std::vector<std::pair<int, NoticeHandler>> noticeHandlers_;
+  std::vector<AppNotice> pendingNotices_;
+  std::vector<std::string> openedUrls_;
+  std::int64_t utcStartTicks_ = 0;
+  int nextHandlerId_ = 1;
+  bool quitRequested_ = false;
+  bool quitDelivered_ = false;
+  bool stopped_ = false;
+  bool inFrame_ = false;
+  std::unique_ptr<DeviceRuntime> runtime_;
+};
+
+// A game "static": one T per device, reached through the current device.
+template <class T>
+struct DeviceLocal {
+  static T& Get();
+  static T& Of(Device& device) { return device.Local<T>(); }
+  static T* Find(const Device& device) { return device.FindLocal<T>(); }
+};
+
+// ---------------------------------------------------------------------------------------
+
+template <class T>
+T& Device::Local() {
+  auto it = localIndex_.find(std::type_index(typeid(T)));
+  if (it != localIndex_.end()) return *static_cast<T*>(locals_[it->second].value.get());
+  std::shared_ptr<T> made;
+  if constexpr (std::is_constructible_v<T, Device&>) {
+    made = std::make_shared<T>(*this);
+  } else {
+    made = std::make_shared<T>();
+  }
+  // The constructor may itself create other locals; index after it returns.
+  localIndex_[std::type_index(typeid(T))] = locals_.size();
+  locals_.push_back(LocalSlot{made, std::type_index(typeid(T))});
+  return *made;
+}
+
+template <class T>
+T* Device::FindLocal() const {
+  auto it = localIndex_.find(std::type_index(typeid(T)));
+  return it == localIndex_.end() ? nullptr : static_cast<T*>(locals_[it->second].value.get());
+}
+
+void AbortNoDevice(const char* what);
+
+template <class T>
+T& DeviceLocal<T>::Get() {
+  Device* device = Device::Current();
+  if (device == nullptr) AbortNoDevice(typeid(T).name());
+  return device->Local<T>();
+}
+
+}  // namespace engine

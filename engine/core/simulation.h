@@ -1,0 +1,94 @@
+#pragma once
+// Several devices (and services) stepped together on one simulated clock. The clock jumps to
+// the earliest due frame; every participant steps first, then each due device runs one frame,
+// in index order. A device's frame interval is 1/fps plus a seeded jitter drawn from its own
+// generator, so the jitter never changes the device's game randomness.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/device.h"
+#include "engine/core/random.h"
+
+namespace engine {
+
+class SimClock {
+ public:
+  double now() const { return now_; }
+
+ private:
+  friend class Simulation;
+  double now_ = 0.0;
+};
+
+// Something that runs beside the devices (the networking service).
+class SimParticipant {
+ public:
+  virtual ~SimParticipant() = default;
+  virtual void Step(double now) = 0;
+};
+
+struct SimulationOptions {
+  double fps = 60.0;
+  double frameJitter = 0.0;  // seconds: each interval is 1/fps plus up to this much
+  std::uint64_t seed = 0;
+};
+
+class Simulation {
+ public:
+  explicit Simulation(SimulationOptions options = {});
+  ~Simulation();
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  const SimClock& clock() const { return clock_; }
+  double now() const { return clock_.now_; }
+  const SimulationOptions& options() const { return options_; }
+
+  // Adds a device whose first frame is due one interval from now. Its settings' index is
+  // set to the returned index; an unset UTC start is fixed, so that runs repeat.
+  int AddDevice(DeviceSettings settings, std::shared_ptr<const AppContent> content, AppInfo app = {});
+  // Null once removed.
+  Device* device(int index) const;
+  int deviceCount() const { return static_cast<int>(slots_.size()); }
+  std::int64_t framesRun(int index) const;
+
+  // Not owned; steps before the devices, in the order added.
+  void AddParticipant(SimParticipant& participant);
+  void RemoveParticipant(SimParticipant& participant);
+
+  // Delivers the pause notice at once, then stops stepping the device.
+  void Pause(int index);
+  // Steps it again from one interval after now; the resume notice comes with its next frame.
+  void Resume(int index);
+  bool paused(int index) const;
+  void Remove(int index);
+
+  // Jumps to the next due frame and runs it; false when no device is due any more
+  // (all paused, removed or stopped).
+  bool Step();
+  // Runs every frame due up to `time` (inclusive).
+  void RunUntil(double time);
+  void RunFor(double seconds) { RunUntil(now() + seconds); }
+
+ private:
+  struct Slot {
+    std::unique_ptr<Device> device;
+    Random jitter;
+    double nextDue = 0.0;
+    double lastFrame = 0.0;
+    std::int64_t frames = 0;
+    bool paused = false;
+  };
+  double Interval(Slot& slot);
+  // The earliest due time of a runnable device, or a negative number.
+  double NextDue() const;
+
+  SimulationOptions options_;
+  SimClock clock_;
+  std::vector<Slot> slots_;
+  std::vector<SimParticipant*> participants_;
+};
+
+}  // namespace engine

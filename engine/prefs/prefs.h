@@ -1,0 +1,88 @@
+#pragma once
+// The device's key-value settings store: ints, floats and texts under case-sensitive UTF-8
+// keys, one typed value per key, in one SQLite file per device (<dataDir>/prefs.sqlite, or in
+// memory when the device has no data folder).
+//
+// Crash safety: the file runs in WAL mode with synchronous NORMAL. Writes made during a frame
+// form one transaction that commits at the frame's Commit phase; writes outside a frame commit
+// on their own; Save() and the Pause, FocusLost and Quit notices commit and checkpoint at
+// once. So an app killed in the background keeps everything it set before its last frame end.
+//
+// A file that is not a readable store (not SQLite, damaged, or of another shape) is kept aside
+// as prefs.sqlite.corrupt-N, an error is logged, and a fresh store starts in its place.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Device;
+class Logger;
+
+class PrefsStore {
+ public:
+  // The store of `device`: its file, its log, its frames and its notices.
+  explicit PrefsStore(Device& device);
+  // A store of its own in `dataDir` (empty: in memory). Logs to `log`, or through Log when null.
+  explicit PrefsStore(const std::filesystem::path& dataDir, Logger* log = nullptr);
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
+
+  // Each returns false, and logs, when the store refuses the write.
+  bool SetInt(std::string_view key, int value);
+  bool SetFloat(std::string_view key, float value);
+  bool SetString(std::string_view key, std::string_view value);
+
+  // The stored value, or `defaultValue` when the key is absent or holds another type.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+
+  bool HasKey(std::string_view key) const;
+  bool DeleteKey(std::string_view key);
+  bool DeleteAll();
+
+  // Commits pending writes and checkpoints the file into the database at once.
+  bool Save();
+
+  // While `inFrame` returns true, writes join one open transaction, which Commit() ends.
+  void SetFrameSource(std::function<bool()> inFrame);
+  // Commits the open transaction, if any (the device calls it at the end of each frame).
+  bool Commit();
+
+  // False when the store could not be opened at all; every write then fails.
+  bool isOpen() const;
+  // The database file; empty for a store in memory.
+  const std::filesystem::path& file() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::function<void()> detach_;  // undoes what PrefsStore(Device&) registered
+};
+
+// The current device's store.
+struct Prefs {
+  static PrefsStore& Store();
+
+  static bool SetInt(std::string_view key, int value) { return Store().SetInt(key, value); }
+  static bool SetFloat(std::string_view key, float value) { return Store().SetFloat(key, value); }
+  static bool SetString(std::string_view key, std::string_view value) { return Store().SetString(key, value); }
+  static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
+    return Store().GetFloat(key, defaultValue);
+  }
+  static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
+    return Store().GetString(key, defaultValue);
+  }
+  static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+  static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
+  static bool DeleteAll() { return Store().DeleteAll(); }
+  static bool Save() { return Store().Save(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,433 @@
+// Hooks, their order within a frame, destruction, time, lookups, messages and layers.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/invoke.h"
+#include "engine/core/routine.h"
+#include "hooks_fixture.h"
+
+namespace hooks_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Routine Steps(Probe& p) {
+  p.Note("routine begin");
+  co_await NextFrame();
+  p.Note("routine frame");
+  co_await EndOfFrame();
+  p.Note("routine end-of-frame");
+  co_await NextPhysicsStep();
+  p.Note("routine physics");
+}
+
+class FrameOrderTest : public DeviceTest {
+ protected:
+  FrameOrderTest() : DeviceTest(MakeContent()) {}
+  static std::shared_ptr<AppContent> MakeContent() {
+    auto c = std::make_shared<AppContent>();
+    c->AddScene("Extra", [] { Journal().Add("build Extra"); });
+    return c;
+  }
+};
+
+TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
+  const char* names[] = {"Input", "BeforeFrame", "PhysicsWorld", "AfterFrame", "AfterLate", "Commit"};
+  for (int i = 0; i < 6; ++i) {
+    device().AddPhaseHandler(static_cast<Phase>(i), [n = std::string(names[i])](Device&) { Journal().Add(n); });
+  }
+  Probe* a = AddProbe(*GameObject::Create("A"), "a");
+  Probe* b = AddProbe(*GameObject::Create("B"), "b");
+  EXPECT_EQ(Take(), (Lines{"a:create", "a:enable", "b:create", "b:enable"}));
+
+  a->Invoke("Mark", 0.0);
+  a->StartRoutine(Steps(*a));
+  // b is doomed in a's LateStep: it gets no LateStep or GuiStep of its own.
+  a->on["late"] = [b](Probe& self) {
+    Destroy(b->gameObject());
+    SceneManager::LoadScene("Extra", LoadSceneMode::Additive);
+    self.on.erase("late");
+  };
+  EXPECT_EQ(Take(), (Lines{"a:routine begin"}));
+
+  Frames(1);
+  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:start", "b:start", "a:physics", "b:physics", "PhysicsWorld",
+                           "a:mark", "a:frame", "b:frame", "a:routine frame", "AfterFrame", "a:late",
+                           "a:gui", "AfterLate", "a:routine end-of-frame", "b:disable", "b:destroy",
+                           "build Extra", "Commit"}));
+  EXPECT_EQ(device().time().frameCount, 1);
+
+  Frames(1);
+  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:physics", "PhysicsWorld", "a:routine physics", "a:frame",
+                           "AfterFrame", "a:late", "a:gui", "AfterLate", "Commit"}));
+}
+
+TEST_F(DeviceTest, CreationBatchRunsAtFirstActivationEvenForDisabledOnes) {
+  GameObject* root = GameObject::Create("Root");
+  root->SetActive(false);
+  GameObject* child = GameObject::Create("Child");
+  child->transform().SetParent(&root->transform());
+  AddProbe(*root, "r");
+  AddProbe(*child, "c1", /*enabled*/ false);
+  AddProbe(*child, "c2");
+  EXPECT_TRUE(Take().empty()) << "an inactive object gets no hooks";
+
+  root->SetActive(true);
+  EXPECT_EQ(Take(), (Lines{"r:create", "c1:create", "c2:create", "r:enable", "c2:enable"}));
+  root->SetActive(false);
+  EXPECT_EQ(Take(), (Lines{"r:disable", "c2:disable"}));
+  root->SetActive(true);
+  EXPECT_EQ(Take(), (Lines{"r:enable", "c2:enable"})) << "creation runs once";
+
+  // On an active object the hooks run inside AddComponent.
+  AddProbe(*child, "late");
+  EXPECT_EQ(Take(), (Lines{"late:create", "late:enable"}));
+
+  Frames(1);
+  EXPECT_EQ(Only(Take(), ":start"), (Lines{"r:start", "c2:start", "late:start"}));
+}
+
+TEST_F(DeviceTest, MidPassChangesSkipTheDoomedAndDelayTheNewlyEnabled) {
+  Probe* a = AddProbe(*GameObject::Create("A"), "a");
+  Probe* b = AddProbe(*GameObject::Create("B"), "b");
+  Probe* c = AddProbe(*GameObject::Create("C"), "c");
+  Frames(1);
+  c->SetEnabled(false);
+  Take();
+
+  Ref<Probe> doomed = b;
+  a->on["frame"] = [&](Probe& self) {
+    Destroy(b->gameObject());
+    // Skipped by lookups at once, alive until the frame ends.
+    EXPECT_EQ(GameObject::Find("B"), nullptr);
+    EXPECT_EQ(FindAll<Probe>().size(), 2u);
+    EXPECT_TRUE(doomed);
+    c->SetEnabled(true);
+    AddProbe(*GameObject::Create("N"), "n");
+    self.on.erase("frame");
+  };
+  Frames(1);
+  EXPECT_EQ(Take(), (Lines{"a:physics", "b:physics", "a:frame", "c:enable", "n:create", "n:enable", "a:late",
+                           "a:gui", "b:disable", "b:destroy"}));
+  EXPECT_FALSE(doomed) << "a Ref reads null after the frame of its Destroy";
+
+  // The new one starts before any physics step; the re-enabled one runs again.
+  Frames(1);
+  EXPECT_EQ(Take(), (Lines{"n:start", "a:physics", "c:physics", "n:physics", "a:frame", "c:frame", "n:frame",
+                           "a:late", "c:late", "n:late", "a:gui", "c:gui", "n:gui"}));
+}
+
+TEST_F(DeviceTest, DestroyingComponentsAndDelayedDestroys) {
+  GameObject* go = GameObject::Create("Go");
+  Probe* p = AddProbe(*go, "p");
+  Frames(1);
+  Take();
+
+  Destroy(go->GetComponent<Probe>());
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  Destroy(&go->transform());
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "cannot be destroyed alone"));
+  Frames(1);
+  EXPECT_EQ(Take(), (Lines{"p:disable", "p:destroy"})) << "no pass reaches it after the Destroy";
+  EXPECT_EQ(go->componentCount(), 1u);
+  (void)p;
+
+  Ref<GameObject> later = GameObject::Create("Later");
+  Destroy(later.get(), 0.1);
+  Frames(4);  // 0.08 s
+  EXPECT_TRUE(later);
+  EXPECT_NE(GameObject::Find("Later"), nullptr);
+  Frames(1);  // 0.1 s
+  EXPECT_FALSE(later);
+}
+
+TEST_F(DeviceTest, DeadRefDereferenceAborts) {
+  Ref<GameObject> ref = GameObject::Create("Gone");
+  Destroy(ref);
+  Frames(1);
+  EXPECT_DEATH((void)ref->name(), "destroyed");
+}
+
+// --- Time ----------------------------------------------------------------------------------
+
+class Clocked : public Probe {
+  BC_COMPONENT(Clocked, Probe)
+
+ public:
+  int physics = 0;
+  int frames = 0;
+  bool waited = false;
+  bool waitedReal = false;
+  bool invoked = false;
+  static void RegisterMethods(MethodBuilder<Clocked>& m) { m.Method("Fire", &Clocked::Fire); }
+  void Fire() { invoked = true; }
+  void PhysicsStep() override { ++physics; }
+  void FrameStep() override { ++frames; }
+  Routine Wait() {
+    co_await WaitSeconds(1.0);
+    waited = true;
+  }
+  Routine WaitReal() {
+    co_await WaitRealSeconds(1.0);
+    waitedReal = true;
+  }
+};
+
+TEST(TimeTest, TenSecondsAtEachTimeScale) {
+  struct Case {
+    double scale;
+    int physics;
+    bool gameTimeRuns;
+  };
+  const Case cases[] = {{1.0, 500, true}, {0.2, 100, true}, {0.0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    Device d(DeviceSettings{}, std::make_shared<AppContent>());
+    Device::Scope scope(d);
+    d.time().SetTimeScale(c.scale);
+    Clocked* k = GameObject::Create("Clock")->AddComponent<Clocked>();
+    FrameOnly* f = GameObject::Create("Counter")->AddComponent<FrameOnly>();
+    k->StartRoutine(k->Wait());
+    k->StartRoutine(k->WaitReal());
+    k->Invoke("Fire", 1.0);
+    for (int i = 0; i < 600; ++i) d.Frame(1.0 / 60.0);
+    EXPECT_EQ(k->physics, c.physics);
+    EXPECT_EQ(k->frames, 600) << "FrameStep runs at every scale";
+    EXPECT_EQ(f->frames, 600);
+    EXPECT_EQ(k->waited, c.gameTimeRuns);
+    EXPECT_EQ(k->invoked, c.gameTimeRuns);
+    EXPECT_TRUE(k->waitedReal);
+    EXPECT_NEAR(d.time().time, 10.0 * c.scale, 1e-9);
+    EXPECT_NEAR(d.time().unscaledTime, 10.0, 1e-9);
+    EXPECT_NEAR(d.time().realTime, 10.0, 1e-9);
+    EXPECT_EQ(d.time().frameCount, 600);
+  }
+}
+
+TEST_F(DeviceTest, ClocksClampLongFramesAndTheScale) {
+  device().time().SetTimeScale(250.0);
+  EXPECT_EQ(device().time().timeScale, 100.0);
+  device().time().SetTimeScale(-1.0);
+  EXPECT_EQ(device().time().timeScale, 0.0);
+  device().time().SetTimeScale(2.0);
+  Frames(1, 5.0);
+  EXPECT_NEAR(device().time().unscaledDt, 1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(device().time().dt, 2.0 / 3.0, 1e-12);
+  EXPECT_NEAR(device().time().realTime, 5.0, 1e-12);
+  const std::int64_t t0 = device().UtcNowTicks();
+  Frames(1, 0.25);
+  EXPECT_EQ(device().UtcNowTicks() - t0, 2500000);
+}
+
+// --- Lookups -------------------------------------------------------------------------------
+
+class LookupTest : public DeviceTest {
+ protected:
+  LookupTest() : DeviceTest(MakeContent()) {}
+  static std::shared_ptr<AppContent> MakeContent() {
+    auto c = std::make_shared<AppContent>();
+    c->AddScene("Second", [] {
+      GameObject* s = GameObject::Create("S");
+      s->AddComponent<Probe>("second");
+    });
+    return c;
+  }
+};
+
+TEST_F(LookupTest, SearchOrderIsScenesThenRootsThenPreOrderThenComponents) {
+  GameObject* kept = GameObject::Create("Kept");
+  kept->AddComponent<Probe>("persistent");
+  KeepAcrossLoads(*kept);
+  GameObject* r1 = GameObject::Create("R1");
+  GameObject* r2 = GameObject::Create("R2");
+  GameObject* c1 = GameObject::Create("C1");
+  c1->transform().SetParent(&r1->transform());
+  GameObject* g1 = GameObject::Create("G1");
+  g1->transform().SetParent(&c1->transform());
+  r2->AddComponent<Probe>("r2");
+  g1->AddComponent<Probe>("g1");
+  c1->AddComponent<Probe>("c1a");
+  c1->AddComponent<Probe>("c1b");
+  ASSERT_TRUE(SceneManager::LoadScene("Second", LoadSceneMode::Additive));
+
+  std::vector<std::string> order;
+  for (Probe* p : FindAll<Probe>()) order.push_back(p->label);
+  EXPECT_EQ(order, (Lines{"c1a", "c1b", "g1", "r2", "second", "persistent"}));
+  EXPECT_EQ(FindFirst<Probe>()->label, "c1a");
+  EXPECT_EQ(FindFirst<FrameOnly>(), nullptr);
+
+  // Inactive objects are out of scene searches; includeInactive reaches them.
+  c1->SetActive(false);
+  EXPECT_EQ(FindFirst<Probe>()->label, "r2");
+  EXPECT_EQ(r1->GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_EQ(r1->GetComponentInChildren<Probe>(true)->label, "c1a");
+  EXPECT_EQ(r1->GetComponentsInChildren<Probe>(true).size(), 3u);
+  EXPECT_EQ(g1->GetComponentInParent<Probe>(), nullptr);
+  EXPECT_EQ(g1->GetComponentInParent<Probe>(true)->label, "g1");
+  EXPECT_EQ(g1->GetComponentsInParent<Probe>(true).size(), 3u);
+  EXPECT_EQ(GameObject::Find("G1"), nullptr);
+  c1->SetActive(true);
+  // A disabled component is still found.
+  c1->GetComponent<Probe>()->SetEnabled(false);
+  EXPECT_EQ(FindFirst<Probe>()->label, "c1a");
+
+  // Is-a lookups: a Clocked is a Probe and a Behaviour.
+  r2->AddComponent<Clocked>();
+  EXPECT_EQ(r2->GetComponents<Probe>().size(), 2u);
+  EXPECT_NE(r2->GetComponent<Behaviour>(), nullptr);
+  EXPECT_EQ(r2->GetComponents<Clocked>().size(), 1u);
+
+  EXPECT_EQ(GameObject::Find("R1/C1/G1"), g1);
+  EXPECT_EQ(GameObject::Find("/R1/C1"), c1);
+  EXPECT_EQ(GameObject::Find("C1/G1"), nullptr) << "a path starts at a root";
+  g1->SetTag("Player");
+  EXPECT_EQ(GameObject::FindWithTag("Player"), g1);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Untagged").size(), 5u);
+}
+
+// --- Messages and broadcasts ---------------------------------------------------------------
+
+TEST_F(DeviceTest, SendMessageReachesEveryComponentOfAnActiveObject) {
+  GameObject* go = GameObject::Create("Go");
+  AddProbe(*go, "a");
+  AddProbe(*go, "b", /*enabled*/ false);
+  go->AddComponent<FrameOnly>();
+  Take();
+  go->SendMessage("Mark");
+  go->SendMessage("MarkValue", 7);
+  EXPECT_EQ(Take(), (Lines{"a:mark", "b:mark", "a:mark 7", "b:mark 7"}));
+  go->SendMessage("Nothing");
+  EXPECT_EQ(log().Count(LogLevel::Error), 0u);
+  go->SendMessage("Nothing", {}, /*requireReceiver*/ true);
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "SendMessage Nothing has no receiver"));
+  go->SetActive(false);
+  Take();
+  go->SendMessage("Mark", {}, true);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(DeviceTest, BroadcastHooksStepsTheActiveHierarchyOneHookAtATime) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* child = GameObject::Create("Child");
+  GameObject* hidden = GameObject::Create("Hidden");
+  child->transform().SetParent(&root->transform());
+  hidden->transform().SetParent(&root->transform());
+  AddProbe(*root, "r");
+  AddProbe(*child, "c");
+  AddProbe(*hidden, "h");
+  FrameOnly* f = child->AddComponent<FrameOnly>();
+  hidden->SetActive(false);
+  Take();
+  BroadcastHooks(*root, kHookPhysics | kHookFrame);
+  EXPECT_EQ(Take(), (Lines{"r:frame", "c:frame", "r:physics", "c:physics"}));
+  EXPECT_EQ(f->frames, 1);
+}
+
+// --- Notices -------------------------------------------------------------------------------
+
+TEST_F(DeviceTest, AppNoticesReachBehavioursAndHandlersThenQuitStops) {
+  AddProbe(*GameObject::Create("A"), "a");
+  device().AddNoticeHandler([](Device&, AppNotice n) { Journal().Add("handler " + std::to_string(int(n))); });
+  Take();
+  device().Notify(AppNotice::Pause);
+  device().Notify(AppNotice::FocusLost);
+  EXPECT_TRUE(Take().empty()) << "notices wait for the next frame";
+  Frames(1);
+  const Lines lines = Take();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), (Lines{"a:pause", "handler 0", "a:blur", "handler 2"}));
+
+  device().Quit();
+  EXPECT_EQ(Take(), (Lines{"a:quit", "handler 4"}));
+  EXPECT_TRUE(device().quitRequested());
+  EXPECT_TRUE(device().stopped()) << "outside a frame, quitting stops at once";
+  Frames(1);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(DeviceTest, QuitInsideAFrameStopsAfterIt) {
+  Probe* a = AddProbe(*GameObject::Create("A"), "a");
+  a->on["frame"] = [](Probe&) { Device::Current()->Quit(); };
+  Frames(1);
+  EXPECT_EQ(Only(Take(), ":late"), (Lines{"a:late"})) << "the frame runs to its end";
+  EXPECT_TRUE(device().stopped());
+  const std::int64_t frames = device().time().frameCount;
+  Frames(1);
+  EXPECT_EQ(device().time().frameCount, frames);
+}
+
+// --- Layers --------------------------------------------------------------------------------
+
+class LayerTest : public DeviceTest {
+ protected:
+  LayerTest() : DeviceTest(MakeContent()) {}
+  static std::shared_ptr<AppContent> MakeContent() {
+    auto c = std::make_shared<AppContent>();
+    c->SetLayer(8, "Player").SetLayer(9, "Car").SetLayer(31, "GangTrigger");
+    return c;
+  }
+};
+
+TEST_F(LayerTest, NamesMasksAndUnknownNames) {
+  EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
+  EXPECT_EQ(LayerMask::NameToLayer("Car"), 9);
+  EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
+  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+  EXPECT_EQ(LayerMask::LayerToName(8), "Player");
+  EXPECT_EQ(LayerMask::GetMask({"Player", "Car"}), (1 << 8) | (1 << 9));
+  EXPECT_EQ(LayerMask::GetMask({"GangTrigger"}), static_cast<int>(1u << 31));
+  EXPECT_EQ(log().Count(LogLevel::Warning), 0u);
+  EXPECT_EQ(LayerMask::GetMask({"Player", "Nope"}), 1 << 8);
+  EXPECT_TRUE(log().Contains(LogLevel::Warning, "Nope"));
+
+  GameObject* go = GameObject::Create("Go");
+  go->SetLayer(9);
+  go->SetLayer(32);
+  EXPECT_EQ(go->layer(), 9);
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "0 to 31"));
+}
+
+// --- Devices -------------------------------------------------------------------------------
+
+struct Counter {
+  int value = 0;
+};
+
+TEST(DeviceLocalTest, EachDeviceHasItsOwnAndTheyDieAfterTheScenes) {
+  auto content = std::make_shared<AppContent>();
+  DeviceSettings sa, sb;
+  sa.name = "a";
+  sb.index = 1;
+  Device a(sa, content);
+  Device b(sb, content);
+  {
+    Device::Scope s(a);
+    DeviceLocal<Counter>::Get().value = 5;
+  }
+  {
+    Device::Scope s(b);
+    EXPECT_EQ(DeviceLocal<Counter>::Get().value, 0);
+    DeviceLocal<Counter>::Get().value = 9;
+  }
+  EXPECT_EQ(DeviceLocal<Counter>::Of(a).value, 5);
+  EXPECT_EQ(DeviceLocal<Counter>::Find(b)->value, 9);
+  EXPECT_EQ(a.FindLocal<HookLog>(), nullptr);
+  EXPECT_EQ(a.name(), "a");
+
+  // A behaviour's DestroyStep at teardown still finds the device's locals.
+  bool sawLocal = false;
+  {
+    auto d = std::make_unique<Device>(DeviceSettings{}, content);
+    Device::Scope s(*d);
+    DeviceLocal<Counter>::Get().value = 3;
+    Probe* p = AddProbe(*GameObject::Create("P"), "p");
+    p->on["destroy"] = [&sawLocal](Probe&) { sawLocal = DeviceLocal<Counter>::Get().value == 3; };
+    d.reset();
+  }
+  EXPECT_TRUE(sawLocal);
+}
+
+}  // namespace
+}  // namespace hooks_test

@@ -1,0 +1,69 @@
+// The simulator program end to end: it runs the devices for the asked time, at the asked rate,
+// and reports what each did.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path FreshDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("bustcity-sim-test-" + name);
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+int RunSim(const std::string& args) {
+  const std::string command = std::string(BUSTCITY_SIM) + " " + args + " > /dev/null 2>&1";
+  return std::system(command.c_str());
+}
+
+nlohmann::json ReadReport(const std::filesystem::path& dir) {
+  std::ifstream in(dir / "report.json");
+  return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
+  const auto dir = FreshDir("three");
+  ASSERT_EQ(RunSim("--devices 3 --seconds 30 --seed 7 --out " + dir.string()), 0);
+  const nlohmann::json report = ReadReport(dir);
+  ASSERT_FALSE(report.is_discarded());
+  EXPECT_DOUBLE_EQ(report["simulatedSeconds"].get<double>(), 30.0);
+  ASSERT_EQ(report["devices"].size(), 3u);
+  for (const auto& device : report["devices"]) {
+    EXPECT_EQ(device["frames"].get<long long>(), 1800) << device.dump();
+    EXPECT_EQ(device["activeScene"].get<std::string>(), "Start");
+    EXPECT_EQ(device["log"]["error"].get<long long>(), 0);
+    // Each device keeps its own data folder and log.
+    EXPECT_TRUE(std::filesystem::exists(dir / device["name"].get<std::string>() / "log.txt"));
+  }
+}
+
+TEST(SimProgram, FrameJitterLengthensFramesAndRepeatsForOneSeed) {
+  const auto a = FreshDir("jitter-a");
+  const auto b = FreshDir("jitter-b");
+  ASSERT_EQ(RunSim("--devices 2 --seconds 10 --fps 30 --frame-jitter 0.01 --seed 3 --out " + a.string()), 0);
+  ASSERT_EQ(RunSim("--devices 2 --seconds 10 --fps 30 --frame-jitter 0.01 --seed 3 --out " + b.string()), 0);
+  const nlohmann::json ra = ReadReport(a);
+  const nlohmann::json rb = ReadReport(b);
+  for (int i = 0; i < 2; ++i) {
+    const long long frames = ra["devices"][i]["frames"].get<long long>();
+    // Intervals lie in [1/30, 1/30 + 0.01]: between 231 and 300 frames in 10 s.
+    EXPECT_GE(frames, 230);
+    EXPECT_LT(frames, 300);
+    EXPECT_EQ(frames, rb["devices"][i]["frames"].get<long long>());
+  }
+}
+
+TEST(SimProgram, BadOptionsFailToStart) {
+  const auto dir = FreshDir("bad");
+  EXPECT_NE(RunSim("--devices 0 --out " + dir.string()), 0);
+  EXPECT_NE(RunSim("--log-level loud --out " + dir.string()), 0);
+  EXPECT_NE(RunSim("--no-such-option"), 0);
+}
+
+}  // namespace
