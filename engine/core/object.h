@@ -329,6 +329,8 @@ class GameObject final : public Object {
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
+    // Without its own record a subclass would be dispatched by its base's hooks.
+    static_assert(detail::OwnComponentType<T>, "a component class starts with BC_COMPONENT(Type, Base)");
     return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...)));
   }
   // By type record; null (with an error) for a type without a factory.

@@ -325,6 +325,35 @@ TEST_F(DeviceTest, BroadcastHooksStepsTheActiveHierarchyOneHookAtATime) {
   EXPECT_EQ(f->frames, 1);
 }
 
+// An interface of another area (trigger, collision hooks), implemented by behaviours.
+struct Hittable {
+  virtual ~Hittable() = default;
+  virtual void Hit() = 0;
+};
+
+class Target : public Probe, public Hittable {
+  BC_COMPONENT(Target, Probe)
+
+ public:
+  using Probe::Probe;
+  void Hit() override { Note("hit"); }
+};
+
+TEST_F(DeviceTest, InterfacesAreFoundAndVisitedInComponentOrder) {
+  GameObject* go = GameObject::Create("Go");
+  go->AddComponent<Target>("t1");
+  AddProbe(*go, "plain");
+  Target* t2 = go->AddComponent<Target>("t2", /*enabled*/ false);
+  go->AddComponent<Target>("t3");
+  EXPECT_EQ(go->GetComponent<Hittable>(), static_cast<Hittable*>(go->GetComponent<Target>()));
+  EXPECT_EQ(go->GetComponents<Hittable>().size(), 3u);
+  Destroy(go->GetComponents<Target>()[2]);
+  Take();
+  ForEach<Hittable>(*go, [](Hittable& h) { h.Hit(); });
+  EXPECT_EQ(Take(), (Lines{"t1:hit", "t2:hit"})) << "disabled ones are visited, doomed ones are not";
+  (void)t2;
+}
+
 // --- Notices -------------------------------------------------------------------------------
 
 TEST_F(DeviceTest, AppNoticesReachBehavioursAndHandlersThenQuitStops) {
