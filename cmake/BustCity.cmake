@@ -32,8 +32,14 @@ function(bc_test)
   target_link_libraries(${BC_NAME} PRIVATE ${BC_DEPS} GTest::gtest GTest::gmock GTest::gtest_main bc_warnings)
   gtest_discover_tests(${BC_NAME}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${BC_LABELS}"
+    TEST_LIST ${BC_NAME}_TESTS
     DISCOVERY_TIMEOUT 60)
+  # Labels are set after discovery: a list of labels does not survive gtest_discover_tests'
+  # PROPERTIES argument.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${BC_NAME}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${BC_NAME}_TESTS)\n  set_tests_properties(\${${BC_NAME}_TESTS} PROPERTIES LABELS \"${BC_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # bc_bench(NAME <target> SOURCES ... DEPS ...)

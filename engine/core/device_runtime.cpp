@@ -531,19 +531,11 @@ void DeviceRuntime::AssignSequences(GameObject& root) {
 
 // --- Teardown --------------------------------------------------------------------------
 
-void DeviceRuntime::Teardown() {
-  if (active_ == nullptr) return;
-  std::vector<Scene*> all;
-  for (auto& s : scenes_) all.push_back(s.get());
-  for (auto& l : loads_) {
-    if (l.scene) all.push_back(l.scene.get());
-  }
-  all.push_back(persistent_.get());
-  all.push_back(holder_.get());
+void DeviceRuntime::DestroyAllIn(const std::vector<Scene*>& scenes) {
   // Hooks may make new objects; a few rounds catch them, the rest go without hooks.
   for (int round = 0; round < 8; ++round) {
     bool any = false;
-    for (Scene* s : all) {
+    for (Scene* s : scenes) {
       const std::vector<GameObject*> roots = s->roots_;
       for (GameObject* root : roots) {
         Doom(*root, 0.0);
@@ -553,9 +545,21 @@ void DeviceRuntime::Teardown() {
     if (!any) break;
     RunDestruction();
   }
-  for (Scene* s : all) {
+  for (Scene* s : scenes) {
     while (!s->roots_.empty()) FreeHierarchy(*s->roots_.back());
   }
+}
+
+void DeviceRuntime::Teardown() {
+  if (active_ == nullptr) return;
+  std::vector<Scene*> all;
+  for (auto& s : scenes_) all.push_back(s.get());
+  for (auto& l : loads_) {
+    if (l.scene) all.push_back(l.scene.get());
+  }
+  all.push_back(persistent_.get());
+  all.push_back(holder_.get());
+  DestroyAllIn(all);
   delayed_.clear();
   doomed_.clear();
   starts_.clear();

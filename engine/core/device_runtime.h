@@ -169,6 +169,8 @@ class DeviceRuntime {
   bool BuildStep(PendingLoad& load, bool all);
   void Activate(PendingLoad& load);
   void DestroyScenesForReplace();
+  // Destroys every object of `scenes` with their hooks (all disables, then all destroys).
+  void DestroyAllIn(const std::vector<Scene*>& scenes);
 
   Device& device_;
   std::vector<std::unique_ptr<Scene>> scenes_;  // load order

@@ -223,21 +223,9 @@ void DeviceRuntime::RunSceneLoads() {
 }
 
 void DeviceRuntime::DestroyScenesForReplace() {
-  for (int round = 0; round < 8; ++round) {
-    bool any = false;
-    for (auto& s : scenes_) {
-      const std::vector<GameObject*> roots = s->roots_;
-      for (GameObject* root : roots) {
-        Doom(*root, 0.0);
-        any = true;
-      }
-    }
-    if (!any) break;
-    RunDestruction();
-  }
-  for (auto& s : scenes_) {
-    while (!s->roots_.empty()) FreeHierarchy(*s->roots_.back());
-  }
+  std::vector<Scene*> all;
+  for (auto& s : scenes_) all.push_back(s.get());
+  DestroyAllIn(all);
   scenes_.clear();
 }
 
