@@ -182,7 +182,12 @@ void Device::Frame(double realDt) {
   // 14. Destruction.
   runtime_->RunDestruction();
   // 15. Scene activation.
+  // Routines awaiting a load go on in the step where it ends.
+  const bool loading = runtime_->loadsPending();
   runtime_->RunSceneLoads();
+  if (loading) {
+    if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Activation);
+  }
   // 16. Store commit, next frame number.
   RunPhase(Phase::Commit);
   ++time_.frameCount;

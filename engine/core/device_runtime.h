@@ -82,6 +82,7 @@ class DeviceRuntime {
   void RunGuiPass();       // 11
   void RunDestruction();   // 14
   void RunSceneLoads();    // 15
+  bool loadsPending() const { return !loads_.empty(); }
   void DeliverAppHooks(AppNotice notice);  // 3 (and Quit)
   // Disables and destroys everything (the device is going away).
   void Teardown();

@@ -143,6 +143,7 @@ bool SuspendRoutine(std::coroutine_handle<Routine::promise_type> self, RoutineWa
       }
       break;
     case RoutineWait::Kind::Until:
+    case RoutineWait::Kind::Load:
       if (!wait.ready) return false;  // an empty condition holds
       if (wait.ready()) return false;
       break;
@@ -291,7 +292,10 @@ bool RoutineScheduler::Due(RoutineTask& t, RoutineWake wake) {
     case RoutineWait::Kind::EndOfFrame:
       return wake == RoutineWake::EndOfFrame;
     case RoutineWait::Kind::Until:
-      if (wake != RoutineWake::Frame) return false;
+    case RoutineWait::Kind::Load:
+      // A load is also looked at right after scene activation, the step where loads end.
+      if (wake != RoutineWake::Frame && !(wake == RoutineWake::Activation && t.wait.kind == RoutineWait::Kind::Load))
+        return false;
       try {
         return t.wait.ready();
       } catch (const std::exception& e) {

@@ -16,8 +16,8 @@
 // NextFrame, NextPhysicsStep, EndOfFrame, WaitUntil / WaitWhile (checked at once, then every
 // frame), another Routine (which starts at once; the awaiting one continues in the step where
 // it ends), and anything with `bool isDone() const` such as a scene load (continues at once
-// when already done, else in the first frame pass that finds it done). Nothing else can be
-// awaited, so every suspension is known to the scheduler.
+// when already done, else in the step where it ends: a scene load right after its
+// activation). Nothing else can be awaited, so every suspension is known to the scheduler.
 //
 // Time waits of 0 s or less resume in the next frame, never in the same one: a wait of one
 // frame's length is 0 at time scale 0 and must not spin.
@@ -54,6 +54,7 @@ enum class RoutineWake : std::uint8_t {
   Frame,        // step 8: time and real-time waits, next frame, conditions, loads
   PhysicsStep,  // after each fixed step's physics world
   EndOfFrame,   // step 13
+  Activation,   // step 15, after scene activation: awaited loads that just ended
 };
 
 // --- Waits ---------------------------------------------------------------------------------
@@ -80,7 +81,7 @@ struct WaitWhile {
 
 // What a suspended routine waits for.
 struct RoutineWait {
-  enum class Kind : std::uint8_t { GameTime, RealTime, NextFrame, PhysicsStep, EndOfFrame, Until };
+  enum class Kind : std::uint8_t { GameTime, RealTime, NextFrame, PhysicsStep, EndOfFrame, Until, Load };
   Kind kind = Kind::NextFrame;
   double due = 0.0;                // GameTime, RealTime
   std::function<bool()> ready;     // Until: true when the routine may go on
@@ -186,7 +187,7 @@ struct Routine::promise_type {
     requires(!std::is_same_v<std::remove_cvref_t<T>, Routine>)
   detail::WaitAwaiter await_transform(T&& load) {
     RoutineWait wait;
-    wait.kind = RoutineWait::Kind::Until;
+    wait.kind = RoutineWait::Kind::Load;
     if constexpr (std::is_lvalue_reference_v<T>) {
       auto* p = &load;
       wait.ready = [p] { return static_cast<bool>(p->isDone()); };

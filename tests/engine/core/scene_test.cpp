@@ -1,5 +1,6 @@
 // Scenes, loads, templates and Instantiate.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,8 +134,12 @@ TEST_F(SceneTest, AsyncLoadsStepOncePerFrameAndActivateWhenBuilt) {
   EXPECT_TRUE(load.isDone());
   EXPECT_EQ(load.progress(), 1.0f);
   EXPECT_EQ(SceneManager::ActiveScene().name(), "Level");
-  Frames(1);
-  EXPECT_EQ(Only(Take(), "loaded at 4"), (Lines{"menu:loaded at 4"})) << "the awaiting routine resumes next frame";
+  const Lines activation = Take();
+  EXPECT_EQ(Only(activation, "loaded at 3"), (Lines{"menu:loaded at 3"}))
+      << "the awaiting routine resumes in the frame whose last steps activate the scene";
+  EXPECT_LT(std::find(activation.begin(), activation.end(), "l0:enable"),
+            std::find(activation.begin(), activation.end(), "menu:loaded at 3"))
+      << "and only after the activation";
 }
 
 TEST_F(SceneTest, SurvivorsSeeTheLoadEventsBeforeAnyStart) {
