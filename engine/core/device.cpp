@@ -127,6 +127,13 @@ void Device::Frame(double realDt) {
   // 1. Clocks.
   runtime_->BeginFrame();
   if (!(realDt > 0.0)) realDt = 0.0;
+  // The scale is a plain field: a NaN or a direct write past the range must not reach the
+  // clocks (a NaN time would never let a wait or a call come due again).
+  if (!(time_.timeScale >= 0.0)) {
+    time_.timeScale = 0.0;
+  } else if (time_.timeScale > 100.0) {
+    time_.timeScale = 100.0;
+  }
   time_.realTime += realDt;
   time_.unscaledDt = std::min(realDt, time_.maximumDt);
   time_.dt = time_.unscaledDt * time_.timeScale;
@@ -202,6 +209,12 @@ void Device::Notify(AppNotice notice, bool now) {
     return;
   }
   Scope scope(*this);
+  // Notices still queued were given first, and are delivered first.
+  if (!pendingNotices_.empty()) {
+    std::vector<AppNotice> queued;
+    queued.swap(pendingNotices_);
+    for (AppNotice n : queued) DeliverNotice(n);
+  }
   DeliverNotice(notice);
 }
 
@@ -218,11 +231,13 @@ void Device::DeliverNotice(AppNotice notice) {
   }
   // Behaviours first, so that what they write on pause or quit is in the store's commit.
   runtime_->DeliverAppHooks(notice);
+  ++noticesRunning_;
   for (std::size_t i = 0; i < noticeHandlers_.size(); ++i) {
     // Copy: a handler may remove itself (or add others) while it runs.
     NoticeHandler h = noticeHandlers_[i].second;
     if (h) h(*this, notice);
   }
+  --noticesRunning_;
   // Outside a frame there is no frame to finish.
   if (notice == AppNotice::Quit && !inFrame_) stopped_ = true;
 }
@@ -288,9 +303,12 @@ void Device::RunPhase(Phase phase) {
 
 int Device::AddNoticeHandler(NoticeHandler handler) {
   const int id = nextHandlerId_++;
-  noticeHandlers_.erase(std::remove_if(noticeHandlers_.begin(), noticeHandlers_.end(),
-                                       [](const auto& e) { return !e.second; }),
-                        noticeHandlers_.end());
+  // Closing the blanks under a running delivery would make it skip the handler after one.
+  if (noticesRunning_ == 0) {
+    noticeHandlers_.erase(std::remove_if(noticeHandlers_.begin(), noticeHandlers_.end(),
+                                         [](const auto& e) { return !e.second; }),
+                          noticeHandlers_.end());
+  }
   noticeHandlers_.emplace_back(id, std::move(handler));
   return id;
 }

@@ -102,7 +102,8 @@ class Device {
   // --- One frame -------------------------------------------------------------------------
   // Runs one frame whose wall-clock length is `realDt` seconds.
   void Frame(double realDt);
-  // Delivers an application notice at the next frame's step 3 (or at once with `now`).
+  // Delivers an application notice at the next frame's step 3 (or at once with `now`, after
+  // the notices still queued).
   void Notify(AppNotice notice, bool now = false);
   bool quitRequested() const { return quitRequested_; }
   // The frame in which Quit took effect has ended; further frames do nothing.
@@ -162,6 +163,7 @@ class Device {
   std::vector<std::pair<Phase, PhaseEntry>> phasesAdded_;  // added while a phase runs
   int phasesRunning_ = 0;
   std::vector<std::pair<int, NoticeHandler>> noticeHandlers_;
+  int noticesRunning_ = 0;  // deliveries under way: the handler list keeps its places
   std::vector<AppNotice> pendingNotices_;
   std::vector<std::string> openedUrls_;
   std::int64_t utcStartTicks_ = 0;

@@ -36,6 +36,19 @@ void CollectBehaviours(const std::vector<GameObject*>& objects, std::vector<Beha
 // leaves the rest to the next frame.
 constexpr int kMaxDestroyRounds = 64;
 
+// Held while hooks run: a synchronous load they request queues for step 15, since made at once
+// it would free the objects whose hooks are still on the stack.
+class LoadGuard {
+ public:
+  explicit LoadGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~LoadGuard() { --depth_; }
+  LoadGuard(const LoadGuard&) = delete;
+  LoadGuard& operator=(const LoadGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 // --- DispatchList ------------------------------------------------------------------------
@@ -149,6 +162,7 @@ void DeviceRuntime::CancelCallsOn(Component& c) {
 }
 
 void DeviceRuntime::RunBatch(const std::vector<GameObject*>& objects) {
+  LoadGuard guard(loadDepth_);
   std::vector<Behaviour*> list;
   CollectBehaviours(objects, list);
   // Every creation first, then the enables: a creation may rely on its siblings' creations.
@@ -163,6 +177,7 @@ void DeviceRuntime::RunBatch(const std::vector<GameObject*>& objects) {
 }
 
 void DeviceRuntime::Deactivate(const std::vector<GameObject*>& objects) {
+  LoadGuard guard(loadDepth_);
   std::vector<Behaviour*> list;
   CollectBehaviours(objects, list);
   for (Behaviour* b : list) {
@@ -210,6 +225,7 @@ void DeviceRuntime::RunLatePass() { RunPass(late_, &Behaviour::LateStep); }
 void DeviceRuntime::RunGuiPass() { RunPass(gui_, &Behaviour::GuiStep); }
 
 void DeviceRuntime::DeliverAppHooks(AppNotice notice) {
+  LoadGuard guard(loadDepth_);
   auto live = [](Behaviour& b) { return b.live_ && !b.pendingDestroy(); };
   switch (notice) {
     case AppNotice::Pause:
@@ -264,6 +280,7 @@ void DeviceRuntime::Attached(Component& component) {
   GameObject& go = *component.gameObject_;
   Behaviour* b = AsBehaviour(component);
   if (b == nullptr || !go.activeInHierarchy_) return;
+  LoadGuard guard(loadDepth_);
   Create(*b);
   if (b->enabled_ && !b->live_ && go.activeInHierarchy_ && !b->pendingDestroy()) MakeLive(*b);
 }
@@ -300,6 +317,7 @@ void DeviceRuntime::SetEnabled(Behaviour& b, bool enabled) {
   b.enabled_ = enabled;
   GameObject* go = b.gameObject_;
   if (go == nullptr || !go->activeInHierarchy_ || !b.created_) return;
+  LoadGuard guard(loadDepth_);
   if (enabled) {
     if (!b.live_ && !b.pendingDestroy()) MakeLive(b);
   } else if (b.live_) {
@@ -375,7 +393,14 @@ void DeviceRuntime::FreeHierarchy(GameObject& top) {
   auto collect = [&objects](GameObject& go) { objects.push_back(&go); };
   PreOrder(top, collect);
   for (GameObject* go : objects) {
-    for (std::size_t i = 0; i < go->componentCount(); ++i) Forget(go->componentAt(i));
+    for (std::size_t i = 0; i < go->componentCount(); ++i) {
+      Component& c = go->componentAt(i);
+      // Objects freed without their destroy hooks (the last rounds of a teardown) must not
+      // leave routines or calls behind that would later touch them.
+      if (Behaviour* b = AsBehaviour(c)) StopRoutinesOn(*b);
+      CancelCallsOn(c);
+      Forget(c);
+    }
   }
   for (GameObject* go : objects) {
     Scene& s = *go->scene_;
@@ -552,6 +577,8 @@ void DeviceRuntime::DestroyAllIn(const std::vector<Scene*>& scenes) {
 
 void DeviceRuntime::Teardown() {
   if (active_ == nullptr) return;
+  // Loads asked for by the last hooks are dropped with the rest.
+  LoadGuard guard(loadDepth_);
   std::vector<Scene*> all;
   for (auto& s : scenes_) all.push_back(s.get());
   for (auto& l : loads_) {

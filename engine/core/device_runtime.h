@@ -180,7 +180,7 @@ class DeviceRuntime {
   Scene* active_ = nullptr;
   Scene* building_ = nullptr;
   std::vector<PendingLoad> loads_;
-  int loadDepth_ = 0;  // building or activating: a synchronous load must queue
+  int loadDepth_ = 0;  // building, activating or running hooks: a synchronous load must queue
 
   DispatchList physics_, frame_, late_, gui_, appPause_, appFocus_, appQuit_;
   std::uint64_t epoch_ = 1;  // counts frames; passes skip what went live in this one

@@ -358,7 +358,8 @@ void RoutineScheduler::Stop(const Object& host, std::string_view name) {
 
 void RoutineScheduler::StopAllOn(const Object& host) {
   const bool hosts = hostCounts_.find(&host) != hostCounts_.end();
-  const bool runsOn = ownerCounts_.find(&host) != ownerCounts_.end();
+  // Deactivating the object or a stop-all on it leaves the routines other hosts run alone.
+  const bool runsOn = host.pendingDestroy() && ownerCounts_.find(&host) != ownerCounts_.end();
   if (!hosts && !runsOn) return;
   for (std::size_t i = 0; i < tasks_.size(); ++i) {
     RoutineTask& t = *tasks_[i];

@@ -245,9 +245,10 @@ class RoutineScheduler {
   bool Stop(const Object& host, const RoutineHandle& handle);
   // Stops every routine of `host` started under `name`.
   void Stop(const Object& host, std::string_view name);
-  // Stops every routine of `host` (its object became inactive, or it is destroyed), and every
-  // routine that is running a member routine of `host` on another host's behalf, so that no
-  // frame outlives the object it runs on.
+  // Stops every routine of `host` (its object became inactive, it is destroyed, or it stops
+  // all its routines). A routine hosted elsewhere that is running a member routine of `host`
+  // stops only when `host` is being destroyed, so that no frame outlives the object it runs
+  // on; it is not `host`'s to stop otherwise.
   void StopAllOn(const Object& host);
 
   bool IsRunning(const RoutineHandle& handle) const;

@@ -93,7 +93,12 @@ bool Simulation::paused(int index) const {
 
 void Simulation::Remove(int index) {
   if (index < 0 || index >= deviceCount()) return;
-  slots_[static_cast<std::size_t>(index)].device.reset();
+  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  if (slot.device && slot.device->inFrame()) {
+    slot.removeAfterFrame = true;
+    return;
+  }
+  slot.device.reset();
 }
 
 double Simulation::NextDue() const {
@@ -110,14 +115,22 @@ bool Simulation::Step() {
   if (due < 0.0) return false;
   clock_.now_ = std::max(clock_.now_, due);
   for (std::size_t i = 0; i < participants_.size(); ++i) participants_[i]->Step(clock_.now_);
-  for (Slot& s : slots_) {
-    if (!s.device || s.paused || s.device->stopped()) continue;
-    if (s.nextDue > clock_.now_ + kSlack) continue;
-    const double realDt = clock_.now_ - s.lastFrame;
-    s.lastFrame = clock_.now_;
-    s.device->Frame(realDt);
+  // By index, over the devices there were: a frame may add one (which moves the slots; it is
+  // first due an interval from now) or remove its own device.
+  const std::size_t count = slots_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    {
+      Slot& s = slots_[i];
+      if (!s.device || s.paused || s.device->stopped()) continue;
+      if (s.nextDue > clock_.now_ + kSlack) continue;
+      const double realDt = clock_.now_ - s.lastFrame;
+      s.lastFrame = clock_.now_;
+      s.device->Frame(realDt);
+    }
+    Slot& s = slots_[i];
     ++s.frames;
     s.nextDue += Interval(s);
+    if (s.removeAfterFrame) s.device.reset();
   }
   return true;
 }

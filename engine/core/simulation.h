@@ -58,11 +58,13 @@ class Simulation {
   void AddParticipant(SimParticipant& participant);
   void RemoveParticipant(SimParticipant& participant);
 
-  // Delivers the pause notice at once, then stops stepping the device.
+  // Delivers the device's queued notices and the pause notice at once, then stops stepping
+  // the device.
   void Pause(int index);
   // Steps it again from one interval after now; the resume notice comes with its next frame.
   void Resume(int index);
   bool paused(int index) const;
+  // From inside the device's own frame, it goes when that frame ends.
   void Remove(int index);
 
   // Jumps to the next due frame and runs it; false when no device is due any more
@@ -80,6 +82,7 @@ class Simulation {
     double lastFrame = 0.0;
     std::int64_t frames = 0;
     bool paused = false;
+    bool removeAfterFrame = false;  // removed from inside its own frame
   };
   double Interval(Slot& slot);
   // The earliest due time of a runnable device, or a negative number.

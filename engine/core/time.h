@@ -24,7 +24,8 @@ struct Time {
   std::int64_t frameCount = 0;
   bool inPhysicsStep = false;
 
-  void SetTimeScale(double scale) { timeScale = scale < 0.0 ? 0.0 : (scale > 100.0 ? 100.0 : scale); }
+  // NaN counts as 0: a NaN scale would make every clock NaN and no wait would come due again.
+  void SetTimeScale(double scale) { timeScale = !(scale > 0.0) ? 0.0 : (scale > 100.0 ? 100.0 : scale); }
 };
 
 }  // namespace engine

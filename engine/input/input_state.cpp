@@ -55,10 +55,10 @@ void InputState::ApplyPending() {
     }
   }
 
-  std::vector<Event> events;
-  events.swap(pending_);
+  // The two queues trade buffers each frame, so applying events allocates nothing.
+  applying_.swap(pending_);
   std::vector<int> waitingFingers;  // once one event of a finger waits, its later ones do too
-  for (const Event& event : events) {
+  for (const Event& event : applying_) {
     bool touchEvent = event.kind >= EventKind::TouchBegin && event.kind <= EventKind::TouchCancel;
     if (!touchEvent) {
       applyEvent_(event);
@@ -71,6 +71,7 @@ void InputState::ApplyPending() {
       pending_.push_back(event);
     }
   }
+  applying_.clear();
 
   touches_.clear();
   for (const TouchSlot& slot : slots_) touches_.push_back(slot.touch);
@@ -83,9 +84,9 @@ void InputState::ApplyPending() {
     axis.setThisFrame = false;
     axis.readThisFrame = false;
   }
-  std::vector<PendingVirtual> changes;
-  changes.swap(pendingVirtual_);
-  for (const PendingVirtual& change : changes) applyVirtual_(change);
+  applyingVirtual_.swap(pendingVirtual_);
+  for (const PendingVirtual& change : applyingVirtual_) applyVirtual_(change);
+  applyingVirtual_.clear();
   immediateOpen_ = true;
 }
 

@@ -201,6 +201,7 @@ class InputState {
   float desktopAxis_(std::string_view name, bool& known) const;
 
   std::vector<Event> pending_;
+  std::vector<Event> applying_;  // ApplyPending's working copy of pending_
   std::map<int, ButtonState> keys_;
   ButtonState mouseButtons_[kMouseButtons];
   Vector2 mousePosition_;
@@ -214,6 +215,7 @@ class InputState {
   bool keyboardVisible_ = false;
 
   std::vector<PendingVirtual> pendingVirtual_;
+  std::vector<PendingVirtual> applyingVirtual_;
   std::map<std::string, VirtualButton, std::less<>> buttons_;
   std::map<std::string, VirtualAxis, std::less<>> axes_;
   bool immediateOpen_ = false;  // between ApplyPending and EndImmediateChanges

@@ -111,8 +111,9 @@ TEST(SimulationTest, PauseDeliversItsNoticeFirstResumeAndRemove) {
   };
   journal();
 
+  d.Notify(AppNotice::FocusLost);
   sim.Pause(1);
-  EXPECT_EQ(journal(), (std::vector<std::string>{"p:pause"}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"p:blur", "p:pause"})) << "a queued notice is not held back";
   EXPECT_TRUE(sim.paused(1));
   sim.RunFor(2.0);
   EXPECT_EQ(sim.framesRun(1), 50);
@@ -131,6 +132,24 @@ TEST(SimulationTest, PauseDeliversItsNoticeFirstResumeAndRemove) {
   EXPECT_EQ(sim.device(0), nullptr);
   sim.RunFor(1.0);
   EXPECT_EQ(sim.framesRun(1), 101);
+}
+
+TEST(SimulationTest, AFrameMayAddADeviceOrRemoveItsOwn) {
+  Simulation sim({50.0, 0.0, 0});
+  auto content = std::make_shared<AppContent>();
+  sim.AddDevice(DeviceSettings{}, content);
+  sim.device(0)->AddPhaseHandler(Phase::AfterFrame, [&sim, content](Device& d) {
+    if (d.time().frameCount != 9) return;
+    // Enough new slots to move the old ones.
+    for (int i = 0; i < 8; ++i) sim.AddDevice(DeviceSettings{}, content);
+    sim.Remove(0);
+    EXPECT_EQ(sim.device(0), &d) << "it finishes its frame";
+  });
+  sim.RunFor(1.0);
+  EXPECT_EQ(sim.device(0), nullptr);
+  EXPECT_EQ(sim.framesRun(0), 10);
+  EXPECT_EQ(sim.deviceCount(), 9);
+  EXPECT_EQ(sim.framesRun(8), 40);
 }
 
 }  // namespace

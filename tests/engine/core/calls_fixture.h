@@ -66,7 +66,7 @@ class Recorder : public Behaviour {
     }
   }
 
-  // Notes `tag` and the frame count at start and after the wait.
+  // Notes `tag` at its start and again after the wait.
   template <class W>
   Routine After(std::string tag, W wait) {
     calls.push_back(tag + " start");

@@ -1,7 +1,9 @@
 // Hooks, their order within a frame, destruction, time, lookups, messages and layers.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/invoke.h"
@@ -121,18 +123,19 @@ TEST_F(DeviceTest, MidPassChangesSkipTheDoomedAndDelayTheNewlyEnabled) {
 
 TEST_F(DeviceTest, DestroyingComponentsAndDelayedDestroys) {
   GameObject* go = GameObject::Create("Go");
-  Probe* p = AddProbe(*go, "p");
+  Ref<Probe> p = AddProbe(*go, "p");
   Frames(1);
   Take();
 
   Destroy(go->GetComponent<Probe>());
   EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  EXPECT_TRUE(p) << "alive until the frame ends";
   Destroy(&go->transform());
   EXPECT_TRUE(log().Contains(LogLevel::Error, "cannot be destroyed alone"));
   Frames(1);
   EXPECT_EQ(Take(), (Lines{"p:disable", "p:destroy"})) << "no pass reaches it after the Destroy";
   EXPECT_EQ(go->componentCount(), 1u);
-  (void)p;
+  EXPECT_FALSE(p);
 
   Ref<GameObject> later = GameObject::Create("Later");
   Destroy(later.get(), 0.1);
@@ -141,6 +144,30 @@ TEST_F(DeviceTest, DestroyingComponentsAndDelayedDestroys) {
   EXPECT_NE(GameObject::Find("Later"), nullptr);
   Frames(1);  // 0.1 s
   EXPECT_FALSE(later);
+}
+
+TEST_F(DeviceTest, RefsKeyByIdentityAndNeverReachTheirSlotsNextObject) {
+  GameObject* a = GameObject::Create("A");
+  Ref<GameObject> ra = a;
+  Ref<Probe> probe = AddProbe(*a, "p");
+  Ref<Behaviour> asBase = probe;
+  EXPECT_TRUE(asBase == probe);
+  EXPECT_EQ(std::hash<Ref<Behaviour>>{}(asBase), std::hash<Ref<Probe>>{}(probe));
+  EXPECT_EQ(asBase.As<Probe>(), probe);
+  EXPECT_FALSE(asBase.As<FrameOnly>());
+  const std::uint64_t slot = a->instanceId() & 0xffffffffu;
+  std::unordered_set<Ref<GameObject>> keys{ra};
+  Destroy(a);
+  Frames(1);
+
+  GameObject* b = GameObject::Create("B");
+  ASSERT_EQ(b->instanceId() & 0xffffffffu, slot) << "the premise: B reuses A's slot";
+  Ref<GameObject> rb = b;
+  EXPECT_FALSE(ra);
+  EXPECT_TRUE(ra == nullptr);
+  EXPECT_FALSE(ra == rb);
+  EXPECT_EQ(keys.count(ra), 1u) << "a key whose target died is still its own key";
+  EXPECT_EQ(keys.count(rb), 0u);
 }
 
 TEST_F(DeviceTest, DeadRefDereferenceAborts) {
@@ -219,6 +246,12 @@ TEST_F(DeviceTest, ClocksClampLongFramesAndTheScale) {
   const std::int64_t t0 = device().UtcNowTicks();
   Frames(1, 0.25);
   EXPECT_EQ(device().UtcNowTicks() - t0, 2500000);
+
+  const double before = device().time().time;
+  device().time().SetTimeScale(std::nan(""));
+  Frames(1);
+  EXPECT_EQ(device().time().timeScale, 0.0);
+  EXPECT_EQ(device().time().time, before) << "a NaN scale stops game time instead of poisoning it";
 }
 
 // --- Lookups -------------------------------------------------------------------------------
@@ -368,8 +401,13 @@ TEST_F(DeviceTest, AppNoticesReachBehavioursAndHandlersThenQuitStops) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), (Lines{"a:pause", "handler 0", "a:blur", "handler 2"}));
 
+  // One handler drops itself and the next adds another: the one after them still hears it.
+  int once = 0;
+  once = device().AddNoticeHandler([&once](Device& d, AppNotice) { d.RemoveNoticeHandler(once); });
+  device().AddNoticeHandler([](Device& d, AppNotice) { d.AddNoticeHandler([](Device&, AppNotice) {}); });
+  device().AddNoticeHandler([](Device&, AppNotice n) { Journal().Add("late " + std::to_string(int(n))); });
   device().Quit();
-  EXPECT_EQ(Take(), (Lines{"a:quit", "handler 4"}));
+  EXPECT_EQ(Take(), (Lines{"a:quit", "handler 4", "late 4"}));
   EXPECT_TRUE(device().quitRequested());
   EXPECT_TRUE(device().stopped()) << "outside a frame, quitting stops at once";
   Frames(1);

@@ -205,7 +205,8 @@ TEST_F(RoutineTest, DestroyingTheHostFreesItsRoutines) {
 }
 
 // A routine that runs on another object's behalf: when that object is gone the routine
-// ends instead of resuming into it.
+// ends instead of resuming into it. Until then it belongs to its host alone: the other
+// object's deactivation or stop-all leaves it running.
 Routine Borrow(Recorder& other) {
   co_await other.Forever("borrowed");
 }
@@ -216,6 +217,11 @@ TEST_F(RoutineTest, AwaitedRoutineOfAGoneObjectEnds) {
   RoutineHandle h = host_->StartRoutine(Borrow(*other));
   Frames(1);
   EXPECT_EQ(other->calls.size(), 2u);
+  other->StopAllRoutines();
+  second->SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(routines().IsRunning(h));
+  EXPECT_EQ(other->calls.size(), 3u);
   Destroy(second);
   Frames(2);
   EXPECT_FALSE(routines().IsRunning(h));

@@ -109,6 +109,25 @@ TEST_F(SceneTest, LoadByIndexOrNameAndUnknownScenesChangeNothing) {
   EXPECT_NEAR(device().time().sceneTime, 0.02, 1e-12);
 }
 
+TEST_F(SceneTest, LoadsAskedForByHooksOutsideAFrameWaitForTheFrame) {
+  // Made at once, these loads would free the objects whose hooks are still running.
+  GameObject* go = GameObject::Create("Go");
+  go->SetActive(false);
+  Ref<Probe> asker = AddProbe(*go, "asker");
+  asker->on["create"] = [](Probe&) { SceneManager::LoadScene("Menu"); };
+  go->SetActive(true);
+  EXPECT_EQ(SceneManager::ActiveScene().buildIndex(), -1);
+  EXPECT_TRUE(asker);
+  Frames(1);
+  EXPECT_EQ(SceneManager::ActiveScene().name(), "Menu");
+  EXPECT_FALSE(asker);
+
+  // And so do those of the device's last destroys.
+  FindFirst<Probe>()->on["destroy"] = [](Probe&) { SceneManager::LoadScene("Level"); };
+  scope_.reset();
+  device_.reset();
+}
+
 Routine AwaitLoad(Probe& p, SceneLoad load) {
   co_await load;
   p.Note("loaded at " + std::to_string(Device::Current()->time().frameCount));
