@@ -230,7 +230,7 @@ bool IsStandardSpec(std::string_view spec) {
 std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view spec) {
   using Kind = FormatArg::Kind;
   switch (arg.kind()) {
-    case Kind::Text: return std::string(arg.text());  // texts ignore the spec
+    case Kind::Text: return std::string(arg.text());  // texts ignore the format
     case Kind::Bool: return std::string(arg.boolValue() ? "True" : "False");
     default: break;
   }

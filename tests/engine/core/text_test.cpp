@@ -73,7 +73,7 @@ TEST(FormatTest, TextsBoolsAndBraces) {
   const std::string s = "str";
   EXPECT_EQ(Format("{0}/{1}/{2}/{3}", s, std::string_view("view"), "lit", 'c'), "str/view/lit/c");
   EXPECT_EQ(Format("{0} {1}", true, false), "True False");
-  EXPECT_EQ(Format("{0:00}", "text"), "text");  // texts ignore the spec
+  EXPECT_EQ(Format("{0:00}", "text"), "text");  // texts ignore the format
   EXPECT_EQ(Format("{1}{0}{1}", "a", "b"), "bab");
   EXPECT_EQ(Format("{{0}} is {0}", 1), "{0} is 1");
   EXPECT_EQ(Format("a}}b{{"), "a}b{");
