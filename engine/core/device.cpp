@@ -129,11 +129,7 @@ void Device::Frame(double realDt) {
   if (!(realDt > 0.0)) realDt = 0.0;
   // The scale is a plain field: a NaN or a direct write past the range must not reach the
   // clocks (a NaN time would never let a wait or a call come due again).
-  if (!(time_.timeScale >= 0.0)) {
-    time_.timeScale = 0.0;
-  } else if (time_.timeScale > 100.0) {
-    time_.timeScale = 100.0;
-  }
+  time_.SetTimeScale(time_.timeScale);
   time_.realTime += realDt;
   time_.unscaledDt = std::min(realDt, time_.maximumDt);
   time_.dt = time_.unscaledDt * time_.timeScale;
@@ -145,11 +141,7 @@ void Device::Frame(double realDt) {
   RunPhase(Phase::Input);
 
   // 3. App notices, then services that dispatch before the frame (network).
-  if (!pendingNotices_.empty()) {
-    std::vector<AppNotice> notices;
-    notices.swap(pendingNotices_);
-    for (AppNotice n : notices) DeliverNotice(n);
-  }
+  DeliverPendingNotices();
   RunPhase(Phase::BeforeFrame);
 
   // 4. Pending starts.
@@ -210,12 +202,15 @@ void Device::Notify(AppNotice notice, bool now) {
   }
   Scope scope(*this);
   // Notices still queued were given first, and are delivered first.
-  if (!pendingNotices_.empty()) {
-    std::vector<AppNotice> queued;
-    queued.swap(pendingNotices_);
-    for (AppNotice n : queued) DeliverNotice(n);
-  }
+  DeliverPendingNotices();
   DeliverNotice(notice);
+}
+
+void Device::DeliverPendingNotices() {
+  if (pendingNotices_.empty()) return;
+  std::vector<AppNotice> notices;
+  notices.swap(pendingNotices_);
+  for (AppNotice n : notices) DeliverNotice(n);
 }
 
 void Device::Quit() {

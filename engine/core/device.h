@@ -138,6 +138,7 @@ class Device {
  private:
   friend class DeviceRuntime;
   void DeliverNotice(AppNotice notice);
+  void DeliverPendingNotices();
 
   struct LocalSlot {
     std::shared_ptr<void> value;

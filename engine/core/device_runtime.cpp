@@ -393,14 +393,7 @@ void DeviceRuntime::FreeHierarchy(GameObject& top) {
   auto collect = [&objects](GameObject& go) { objects.push_back(&go); };
   PreOrder(top, collect);
   for (GameObject* go : objects) {
-    for (std::size_t i = 0; i < go->componentCount(); ++i) {
-      Component& c = go->componentAt(i);
-      // Objects freed without their destroy hooks (the last rounds of a teardown) must not
-      // leave routines or calls behind that would later touch them.
-      if (Behaviour* b = AsBehaviour(c)) StopRoutinesOn(*b);
-      CancelCallsOn(c);
-      Forget(c);
-    }
+    for (std::size_t i = 0; i < go->componentCount(); ++i) Forget(go->componentAt(i));
   }
   for (GameObject* go : objects) {
     Scene& s = *go->scene_;
@@ -570,8 +563,23 @@ void DeviceRuntime::DestroyAllIn(const std::vector<Scene*>& scenes) {
     if (!any) break;
     RunDestruction();
   }
+  // What the rounds left (objects made by the last hooks) goes without hooks, but as doomed,
+  // with its routines and calls, so that none of them later touches a freed object.
+  auto forsake = [this](GameObject& go) {
+    go.pendingDestroy_ = true;
+    for (std::size_t i = 0; i < go.componentCount(); ++i) {
+      Component& c = go.componentAt(i);
+      c.pendingDestroy_ = true;
+      if (Behaviour* b = AsBehaviour(c)) StopRoutinesOn(*b);
+      CancelCallsOn(c);
+    }
+  };
   for (Scene* s : scenes) {
-    while (!s->roots_.empty()) FreeHierarchy(*s->roots_.back());
+    while (!s->roots_.empty()) {
+      GameObject& root = *s->roots_.back();
+      PreOrder(root, forsake);
+      FreeHierarchy(root);
+    }
   }
 }
 
