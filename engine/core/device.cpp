@@ -163,31 +163,36 @@ void Device::Frame(double realDt) {
   time_.time = frameTime;
   time_.dt = frameDt;
 
-  // 6. Delayed calls.
+  // 6. Services before the frame's own steps (UI pointer events).
+  RunPhase(Phase::BeforeUpdate);
+  // 7. Delayed calls.
   if (auto* calls = FindLocal<InvokeScheduler>()) calls->RunDue();
-  // 7. FrameStep.
+  // 8. FrameStep.
   runtime_->RunFramePass();
-  // 8. Routines.
+  // 9. Routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Frame);
-  // 9. Animation.
+  // 10. Navigation agents, animation.
   RunPhase(Phase::AfterFrame);
-  // 10-11. LateStep, GuiStep.
+  // 11. LateStep.
   runtime_->RunLatePass();
-  runtime_->RunGuiPass();
-  // 12. Audio, cameras, UI.
+  // 12. Audio, effects, layout, cameras, stream writes.
   RunPhase(Phase::AfterLate);
-  // 13. End-of-frame routines.
+  // 13-15. The GUI pass.
+  RunPhase(Phase::BeforeGui);
+  runtime_->RunGuiPass();
+  RunPhase(Phase::AfterGui);
+  // 16. End-of-frame routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::EndOfFrame);
-  // 14. Destruction.
+  // 17. Destruction.
   runtime_->RunDestruction();
-  // 15. Scene activation.
+  // 18. Scene activation.
   // Routines awaiting a load go on in the step where it ends.
   const bool loading = runtime_->loadsPending();
   runtime_->RunSceneLoads();
   if (loading) {
     if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Activation);
   }
-  // 16. Store commit, next frame number.
+  // 19. Store commit, next frame number.
   RunPhase(Phase::Commit);
   ++time_.frameCount;
 

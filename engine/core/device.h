@@ -54,10 +54,14 @@ enum class Phase {
   Input,        // 2: injected input applies, old edges end
   BeforeFrame,  // 3: network dispatch
   PhysicsWorld, // 5: once per fixed step, after every PhysicsStep: world step, triggers, contacts
-  AfterFrame,   // 9: animation
-  AfterLate,    // 12: audio, cameras, UI, network stream writes
-  Commit,       // 16: settings store commit
+  BeforeUpdate, // 6: after the fixed steps, before delayed calls and FrameStep: UI pointer events
+  AfterFrame,   // 10: navigation agents, then animation
+  AfterLate,    // 12: audio, effects, canvas layout, camera renders, network stream writes
+  BeforeGui,    // 13: just before the GuiStep hooks (the GUI context opens its frame)
+  AfterGui,     // 15: just after them (the GUI context closes its frame)
+  Commit,       // 19: settings store commit
 };
+inline constexpr int kPhaseCount = 9;
 
 enum class AppNotice { Pause, Resume, FocusLost, FocusGained, Quit };
 
@@ -160,7 +164,7 @@ class Device {
   std::unique_ptr<Random> random_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;
   std::vector<LocalSlot> locals_;  // creation order
-  std::vector<PhaseEntry> phases_[6];
+  std::vector<PhaseEntry> phases_[kPhaseCount];
   std::vector<std::pair<Phase, PhaseEntry>> phasesAdded_;  // added while a phase runs
   int phasesRunning_ = 0;
   std::vector<std::pair<int, NoticeHandler>> noticeHandlers_;

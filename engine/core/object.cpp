@@ -289,6 +289,24 @@ void BroadcastHooks(GameObject& root, std::uint32_t hooks) {
   }
 }
 
+int SendHook(GameObject& object, std::uint32_t hooks, const std::function<void(Behaviour&)>& call) {
+  std::vector<Ref<Behaviour>> list;
+  for (std::size_t i = 0; i < object.componentCount(); ++i) {
+    Component& c = object.componentAt(i);
+    if (c.pendingDestroy() || !IsBehaviour(c)) continue;
+    if ((c.GetType().hooks & hooks) == 0) continue;
+    list.emplace_back(static_cast<Behaviour*>(&c));
+  }
+  int called = 0;
+  for (const Ref<Behaviour>& ref : list) {
+    Behaviour* b = ref.get();
+    if (b == nullptr || b->pendingDestroy() || !b->isActiveAndEnabled()) continue;
+    call(*b);
+    ++called;
+  }
+  return called;
+}
+
 // --- Transform -------------------------------------------------------------------------
 
 Transform::Transform(const Transform& other)

@@ -33,6 +33,12 @@
 #include "engine/core/typeinfo.h"
 #include "engine/core/value.h"
 
+namespace engine::physics {
+class Collider;
+struct Collision;
+struct ControllerColliderHit;
+}  // namespace engine::physics
+
 namespace engine {
 
 class Behaviour;
@@ -170,6 +176,26 @@ class Behaviour : public Component {
   virtual void ApplicationPauseStep(bool paused) { (void)paused; }
   virtual void ApplicationFocusStep(bool focused) { (void)focused; }
   virtual void ApplicationQuitStep() {}
+
+  // Sent by the physics world after a physics step, to the collider's object and, once, to
+  // its body's object. The other collider is a handle: it reads null once destroyed but
+  // still equals the handles held to it.
+  virtual void TriggerEnterStep(const Ref<physics::Collider>& other) { (void)other; }
+  virtual void TriggerStayStep(const Ref<physics::Collider>& other) { (void)other; }
+  virtual void TriggerExitStep(const Ref<physics::Collider>& other) { (void)other; }
+  virtual void CollisionEnterStep(const physics::Collision& collision) { (void)collision; }
+  virtual void CollisionStayStep(const physics::Collision& collision) { (void)collision; }
+  virtual void CollisionExitStep(const physics::Collision& collision) { (void)collision; }
+  // Sent during CharacterController::Move to the controller's object.
+  virtual void ControllerHitStep(const physics::ControllerColliderHit& hit) { (void)hit; }
+  // Sent inside the animation pass, per IK layer, to the animator's object.
+  virtual void AnimatorIKStep(int layer) { (void)layer; }
+  // Sent around each camera's render to the camera's object.
+  virtual void PreRenderStep() {}
+  virtual void PostRenderStep() {}
+  // Sent to a renderer's object when the first camera sees it / the last one stops seeing it.
+  virtual void BecameVisibleStep() {}
+  virtual void BecameInvisibleStep() {}
 
   // --- Routines ------------------------------------------------------------------------
   // Runs at once up to its first co_await. On a host whose object is not active in the
@@ -410,6 +436,11 @@ void KeepAcrossLoads(GameObject& object);
 // behaviour that does not override a hook is skipped.
 void BroadcastHooks(GameObject& root, std::uint32_t hooks);
 
+// Calls `call` on each live behaviour of `object` (not its children) whose type overrides
+// one of `hooks`, in component order, over a snapshot: a behaviour destroyed, disabled or
+// deactivated by an earlier call is skipped. Returns how many were called.
+int SendHook(GameObject& object, std::uint32_t hooks, const std::function<void(Behaviour&)>& call);
+
 // Every component of `object` that implements I and is not pending destruction, in order.
 template <class I, class F>
 void ForEach(GameObject& object, F&& visit) {
@@ -475,6 +506,25 @@ constexpr std::uint32_t HookMask() {
     if (!std::is_same_v<decltype(&T::ApplicationPauseStep), void (Behaviour::*)(bool)>) m |= kHookAppPause;
     if (!std::is_same_v<decltype(&T::ApplicationFocusStep), void (Behaviour::*)(bool)>) m |= kHookAppFocus;
     if (!std::is_same_v<decltype(&T::ApplicationQuitStep), void (Behaviour::*)()>) m |= kHookAppQuit;
+    using TriggerFn = void (Behaviour::*)(const Ref<physics::Collider>&);
+    using CollisionFn = void (Behaviour::*)(const physics::Collision&);
+    if (!std::is_same_v<decltype(&T::TriggerEnterStep), TriggerFn> ||
+        !std::is_same_v<decltype(&T::TriggerStayStep), TriggerFn> ||
+        !std::is_same_v<decltype(&T::TriggerExitStep), TriggerFn>)
+      m |= kHookTrigger;
+    if (!std::is_same_v<decltype(&T::CollisionEnterStep), CollisionFn> ||
+        !std::is_same_v<decltype(&T::CollisionStayStep), CollisionFn> ||
+        !std::is_same_v<decltype(&T::CollisionExitStep), CollisionFn>)
+      m |= kHookCollision;
+    if (!std::is_same_v<decltype(&T::ControllerHitStep), void (Behaviour::*)(const physics::ControllerColliderHit&)>)
+      m |= kHookControllerHit;
+    if (!std::is_same_v<decltype(&T::AnimatorIKStep), void (Behaviour::*)(int)>) m |= kHookAnimatorIK;
+    if (!std::is_same_v<decltype(&T::PreRenderStep), void (Behaviour::*)()> ||
+        !std::is_same_v<decltype(&T::PostRenderStep), void (Behaviour::*)()>)
+      m |= kHookRender;
+    if (!std::is_same_v<decltype(&T::BecameVisibleStep), void (Behaviour::*)()> ||
+        !std::is_same_v<decltype(&T::BecameInvisibleStep), void (Behaviour::*)()>)
+      m |= kHookVisibility;
     return m;
   }
 }

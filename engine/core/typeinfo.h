@@ -35,6 +35,13 @@ enum HookBit : std::uint32_t {
   kHookAppPause = 1u << 9,
   kHookAppFocus = 1u << 10,
   kHookAppQuit = 1u << 11,
+  // Hooks sent to the behaviours of one object by the engine's other areas (SendHook).
+  kHookTrigger = 1u << 12,        // TriggerEnterStep, TriggerStayStep, TriggerExitStep
+  kHookCollision = 1u << 13,      // CollisionEnterStep, CollisionStayStep, CollisionExitStep
+  kHookControllerHit = 1u << 14,  // ControllerHitStep
+  kHookAnimatorIK = 1u << 15,     // AnimatorIKStep
+  kHookRender = 1u << 16,         // PreRenderStep, PostRenderStep
+  kHookVisibility = 1u << 17,     // BecameVisibleStep, BecameInvisibleStep
 };
 
 struct TypeInfo {

@@ -36,8 +36,9 @@ class FrameOrderTest : public DeviceTest {
 };
 
 TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
-  const char* names[] = {"Input", "BeforeFrame", "PhysicsWorld", "AfterFrame", "AfterLate", "Commit"};
-  for (int i = 0; i < 6; ++i) {
+  const char* names[] = {"Input",     "BeforeFrame", "PhysicsWorld", "BeforeUpdate", "AfterFrame",
+                         "AfterLate", "BeforeGui",   "AfterGui",     "Commit"};
+  for (int i = 0; i < kPhaseCount; ++i) {
     device().AddPhaseHandler(static_cast<Phase>(i), [n = std::string(names[i])](Device&) { Journal().Add(n); });
   }
   Probe* a = AddProbe(*GameObject::Create("A"), "a");
@@ -56,14 +57,53 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
 
   Frames(1);
   EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:start", "b:start", "a:physics", "b:physics", "PhysicsWorld",
-                           "a:mark", "a:frame", "b:frame", "a:routine frame", "AfterFrame", "a:late",
-                           "a:gui", "AfterLate", "a:routine end-of-frame", "b:disable", "b:destroy",
-                           "build Extra", "Commit"}));
+                           "BeforeUpdate", "a:mark", "a:frame", "b:frame", "a:routine frame", "AfterFrame",
+                           "a:late", "AfterLate", "BeforeGui", "a:gui", "AfterGui", "a:routine end-of-frame",
+                           "b:disable", "b:destroy", "build Extra", "Commit"}));
   EXPECT_EQ(device().time().frameCount, 1);
 
   Frames(1);
-  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:physics", "PhysicsWorld", "a:routine physics", "a:frame",
-                           "AfterFrame", "a:late", "a:gui", "AfterLate", "Commit"}));
+  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:physics", "PhysicsWorld", "a:routine physics",
+                           "BeforeUpdate", "a:frame", "AfterFrame", "a:late", "AfterLate", "BeforeGui", "a:gui",
+                           "AfterGui", "Commit"}));
+}
+
+// Object-targeted hooks reach only live behaviours that override them, and a behaviour taken
+// out by an earlier receiver gets nothing.
+class IkReceiver : public Behaviour {
+  BC_COMPONENT(IkReceiver, Behaviour)
+
+ public:
+  std::vector<int> layers;
+  std::function<void()> then;
+  void AnimatorIKStep(int layer) override {
+    layers.push_back(layer);
+    if (then) then();
+  }
+};
+
+TEST_F(DeviceTest, SendHookReachesLiveOverridersOverASnapshot) {
+  GameObject* go = GameObject::Create("Animated");
+  auto* first = go->AddComponent<IkReceiver>();
+  auto* frameOnly = go->AddComponent<FrameOnly>();
+  auto* second = go->AddComponent<IkReceiver>();
+  auto* disabled = go->AddComponent<IkReceiver>();
+  disabled->SetEnabled(false);
+  EXPECT_EQ(IkReceiver::StaticType().hooks & kHookAnimatorIK, kHookAnimatorIK);
+  EXPECT_EQ(FrameOnly::StaticType().hooks & kHookAnimatorIK, 0u);
+
+  auto send = [&](int layer) {
+    return SendHook(*go, kHookAnimatorIK, [layer](Behaviour& b) { b.AnimatorIKStep(layer); });
+  };
+  EXPECT_EQ(send(2), 2);
+  EXPECT_EQ(first->layers, std::vector<int>{2});
+  EXPECT_EQ(second->layers, std::vector<int>{2});
+  EXPECT_TRUE(disabled->layers.empty());
+  EXPECT_EQ(frameOnly->frames, 0);
+
+  first->then = [&] { Destroy(*second); };
+  EXPECT_EQ(send(0), 1);
+  EXPECT_EQ(second->layers, std::vector<int>{2});
 }
 
 TEST_F(DeviceTest, CreationBatchRunsAtFirstActivationEvenForDisabledOnes) {
