@@ -1,9 +1,15 @@
 #include "content/app_content.h"
 
+#include "engine/anim/clip.h"
+#include "engine/audio/audio.h"
+
 namespace content {
 
 std::shared_ptr<const engine::AppContent> MakeAppContent() {
   auto app = std::make_shared<engine::AppContent>();
+  // The resource types of every engine area.
+  engine::anim::RegisterAnimContent(*app);
+  engine::audio::RegisterAudioContent(*app);
   // The start-up scene. It holds nothing yet: the game's start-up component comes with the
   // foundation of the game.
   app->AddScene("Start", [] {});
