@@ -2,6 +2,7 @@
 
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
+#include "engine/render/render_content.h"
 
 namespace content {
 
@@ -10,6 +11,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   // The resource types of every engine area.
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
+  engine::render::RegisterRenderContent(*app);
   // The start-up scene. It holds nothing yet: the game's start-up component comes with the
   // foundation of the game.
   app->AddScene("Start", [] {});

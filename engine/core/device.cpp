@@ -99,6 +99,7 @@ Device::Device(DeviceSettings settings, std::shared_ptr<const AppContent> conten
   utcStartTicks_ = settings_.utcStartTicks != 0 ? settings_.utcStartTicks : SystemUtcTicks();
   Scope scope(*this);
   runtime_ = std::make_unique<DeviceRuntime>(*this);
+  for (const auto& setup : content_->deviceSetups) setup(*this);
 }
 
 Device::~Device() {

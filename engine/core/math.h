@@ -327,6 +327,16 @@ struct Color32 {
 };
 
 // ---------------------------------------------------------------------------------------
+// A half-line: a screen point's ray, a shot, a query. The direction is kept unit length.
+struct Ray {
+  Vector3 origin;
+  Vector3 direction{0.0f, 0.0f, 1.0f};
+  Ray() = default;
+  Ray(Vector3 origin, Vector3 direction) : origin(origin), direction(direction.normalized()) {}
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// ---------------------------------------------------------------------------------------
 // Screen or UI rectangle: position (x, y) and size.
 
 struct Rect {

@@ -52,6 +52,11 @@ AppContent& AppContent::AddResourceType(std::string typeName, ResourceType type)
   return *this;
 }
 
+AppContent& AppContent::AddDeviceSetup(std::function<void(Device&)> setup) {
+  if (setup) deviceSetups.push_back(std::move(setup));
+  return *this;
+}
+
 AppContent& AppContent::SetLayer(int layer, std::string name) {
   if (layer >= 0 && layer < 32) layers[static_cast<std::size_t>(layer)] = std::move(name);
   return *this;

@@ -134,11 +134,16 @@ struct AppContent {
   // By the concrete type name written in a resource file's "$type".
   std::map<std::string, ResourceType, std::less<>> resourceTypes;
   std::array<std::string, 32> layers{{"Default"}};
+  std::vector<std::function<void(Device&)>> deviceSetups;
 
   AppContent& AddScene(std::string name, std::function<void()> build);
   AppContent& AddSteppedScene(std::string name, std::function<SceneStepper()> start);
   AppContent& AddTemplate(std::string name, TemplateBuilder build);
   AppContent& AddResourceType(std::string typeName, ResourceType type);
+  // Runs `setup` on every new device of this content, in the order added, at the end of the
+  // device's construction (the device is current): engine areas install their per-device
+  // services and resolvers there.
+  AppContent& AddDeviceSetup(std::function<void(Device&)> setup);
   // Names layer `layer` (0-31).
   AppContent& SetLayer(int layer, std::string name);
 };

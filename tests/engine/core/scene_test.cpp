@@ -72,6 +72,19 @@ class SceneTest : public DeviceTest {
   SceneTest() : DeviceTest(Content()) {}
 };
 
+TEST(DeviceSetupTest, RunsOnEveryNewDeviceInOrderWithTheDeviceCurrent) {
+  auto content = std::make_shared<AppContent>();
+  std::vector<std::string> seen;
+  content->AddDeviceSetup([&](Device& d) { seen.push_back("a " + d.name() + (Device::Current() == &d ? " current" : "")); });
+  content->AddDeviceSetup([&](Device& d) { seen.push_back("b " + d.name()); });
+  DeviceSettings s1, s2;
+  s1.index = 1;
+  s2.index = 2;
+  Device one(s1, content);
+  Device two(s2, content);
+  EXPECT_EQ(seen, (Lines{"a device-1 current", "b device-1", "a device-2 current", "b device-2"}));
+}
+
 TEST_F(SceneTest, LoadByIndexOrNameAndUnknownScenesChangeNothing) {
   EXPECT_EQ(SceneManager::SceneCount(), 2);
   EXPECT_EQ(SceneManager::BuildIndexOf("Level"), 1);
