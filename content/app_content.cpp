@@ -3,6 +3,7 @@
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/render/render_content.h"
+#include "engine/ui/ui_system.h"
 
 namespace content {
 
@@ -12,6 +13,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
   engine::render::RegisterRenderContent(*app);
+  engine::ui::RegisterUiContent(*app);
   // The start-up scene. It holds nothing yet: the game's start-up component comes with the
   // foundation of the game.
   app->AddScene("Start", [] {});

@@ -1,0 +1,99 @@
+#pragma once
+// The device's interface service: the live canvases and event systems, the pointers, the
+// typed text of the screen keyboard, and the frame slots the interface runs in:
+//   Input (after the input service)  typed text of this frame becomes readable;
+//   BeforeUpdate                     pointer events (before FrameStep);
+//   AfterLate at kLayoutOrder        canvas layout (before the cameras render);
+//   BeforeGui / AfterGui             the immediate-mode GUI frame (gui.h).
+// Made on first use by a canvas, an event system or a GUI call; Install makes it at once.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/device.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+
+namespace engine::ui {
+
+class Canvas;
+class EventSystem;
+class InputField;
+struct PointerEventData;
+
+class UiSystem {
+ public:
+  static constexpr int kLayoutOrder = -50;
+
+  explicit UiSystem(Device& device);
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+  ~UiSystem();
+
+  static UiSystem& Get();
+  static UiSystem& Of(Device& device) { return device.Local<UiSystem>(); }
+  Device& device() const { return device_; }
+
+  // --- Registries --------------------------------------------------------------------------
+  void AddCanvas(Canvas& canvas);
+  void RemoveCanvas(Canvas& canvas);
+  // Live canvases in the order they were enabled.
+  std::vector<Canvas*> canvases() const;
+  void AddEventSystem(EventSystem& system);
+  void RemoveEventSystem(EventSystem& system);
+  // The last enabled event system, or null.
+  EventSystem* currentEventSystem() const;
+
+  // --- Passes ------------------------------------------------------------------------------
+  // Lays out every live root canvas: places it, then fitters and layout groups top-down.
+  void LayoutCanvases();
+  void DispatchPointers();
+
+  // --- Screen keyboard -------------------------------------------------------------------------
+  // Text typed on the device keyboard; it is readable in the next frame (TypedText).
+  void InjectText(std::string text) { pendingText_ += text; }
+  const std::string& typedText() const { return typedText_; }
+  // The focused input field (the screen keyboard shows while there is one).
+  InputField* focusedField() const;
+  void SetFocusedField(InputField* field);
+
+  // --- Pointers ---------------------------------------------------------------------------------
+  // The live pointer with this id (touch finger id, or -1 for the mouse), or null.
+  const PointerEventData* pointer(int id) const;
+
+ private:
+  struct Pointer;
+  void ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool released, bool touch);
+  Pointer& PointerFor(int id);
+
+  Device& device_;
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<EventSystem>> eventSystems_;
+  std::map<int, std::unique_ptr<Pointer>> pointers_;
+  std::string pendingText_;
+  std::string typedText_;
+  Ref<Component> focusedField_;
+  std::vector<int> handlers_;
+};
+
+// Calls `visit` on each component of `object` that is a T (by its type record, which is
+// cheaper than a cast on the hot paths of layout and raycasts) and is not pending destruction.
+template <class T, class F>
+void ForEachOwn(const GameObject& object, F&& visit) {
+  for (std::size_t i = 0; i < object.componentCount(); ++i) {
+    Component& c = object.componentAt(i);
+    if (!c.pendingDestroy() && c.GetType().IsA(T::StaticType())) visit(static_cast<T&>(c));
+  }
+}
+
+// Makes the device's interface service and GUI context (and so their frame slots) now.
+void Install(Device& device);
+
+// Adds `Install` to the content's device set-ups, so every device of the app has its
+// interface service and GUI context from its first frame.
+void RegisterUiContent(AppContent& app);
+
+}  // namespace engine::ui

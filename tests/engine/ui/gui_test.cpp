@@ -1,0 +1,204 @@
+// The immediate-mode GUI pass: one context per device, focus, keys, pointer, draw data.
+
+#include "engine/render/texture.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/widgets.h"
+#include "ui_fixture.h"
+
+namespace ui_test {
+namespace {
+
+// A chat line: a field and a send button side by side, as the room chat draws them.
+class ChatBox : public Behaviour {
+  BC_COMPONENT(ChatBox, Behaviour)
+
+ public:
+  std::string line;
+  bool focus = false;
+  int returns = 0;
+  bool returnAfterUse = false;
+  int sent = 0;
+  std::vector<std::string> lines;  // sent with Return
+  std::vector<Vector2> presses;    // pointer positions of primary-button presses
+  Color color = Color::white;
+  std::shared_ptr<render::Texture> icon = std::make_shared<render::Texture>("icon", 32, 32);
+
+  void GuiStep() override {
+    GUI::SetColor(color);
+    if (focus) {
+      GUI::FocusControl("ChatInput");
+      focus = false;
+    }
+    if (GUI::KeyDown(KeyCode::Return)) {
+      ++returns;
+      GUI::UseKey(KeyCode::Return);
+      returnAfterUse = GUI::KeyDown(KeyCode::Return);
+      if (!line.empty()) {
+        lines.push_back(std::exchange(line, {}));
+        GUI::RemoveKeyboardFocus();
+      }
+    }
+    if (GUI::primaryButtonDown()) presses.push_back(GUI::pointerPosition());
+    if (GUI::KeyDown(KeyCode::Tab)) GUI::UseKey(KeyCode::Tab);
+    GUILayout::BeginArea(Rect{810, 1045, 300, 50});
+    GUILayout::BeginHorizontal();
+    GUILayout::TextField("ChatInput", line);
+    if (GUILayout::Button("Send", "box")) ++sent;
+    GUILayout::EndHorizontal();
+    GUILayout::EndArea();
+    GUI::DrawTexture(Rect{10, 10, 32, 32}, icon, Color{1, 0, 0, 0.5f});
+  }
+};
+
+// Opens an area and a row and leaves both open.
+class Careless : public Behaviour {
+  BC_COMPONENT(Careless, Behaviour)
+
+ public:
+  void GuiStep() override {
+    GUILayout::BeginArea(Rect{0, 0, 100, 100});
+    GUILayout::BeginHorizontal();
+    GUILayout::Label("left open");
+    GUILayout::EndArea();
+    GUILayout::EndHorizontal();  // nothing left to close
+    GUILayout::BeginArea(Rect{0, 0, 100, 100});
+  }
+};
+
+const GUIDrawItem* FindItem(Device& device, GUIDrawItem::Kind kind) {
+  for (const GUIDrawItem& item : GUI::drawData(device)) {
+    if (item.kind == kind) return &item;
+  }
+  return nullptr;
+}
+
+struct Phone {
+  std::unique_ptr<Device> device;
+  ChatBox* chat = nullptr;
+  explicit Phone(int index = 0) : device(MakeDevice(index)) {
+    Device::Scope scope(*device);
+    chat = GameObject::Create("Chat")->AddComponent<ChatBox>();
+  }
+  void Frames(int n, double dt = kFrame) {
+    for (int i = 0; i < n; ++i) device->Frame(dt);
+  }
+};
+
+TEST(Gui, TwoDevicesFocusTheirOwnFieldAndGetTheirOwnText) {
+  Phone a(0), b(1);
+  auto both = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      a.Frames(1);
+      b.Frames(1);
+    }
+  };
+  a.chat->focus = b.chat->focus = true;
+  both(2);
+  TouchScreenKeyboard::InjectText(*a.device, "al\tpha");  // a typed Tab is consumed
+  TouchScreenKeyboard::InjectText(*b.device, "beta");
+  both(2);
+  EXPECT_EQ(a.chat->line, "alpha");
+  EXPECT_EQ(b.chat->line, "beta");
+  {
+    Device::Scope scope(*a.device);
+    EXPECT_EQ(GUI::GetNameOfFocusedControl(), "ChatInput");
+  }
+  // Without focus typed text goes nowhere.
+  Phone c(2);
+  c.Frames(2);
+  TouchScreenKeyboard::InjectText(*c.device, "lost");
+  c.Frames(2);
+  EXPECT_EQ(c.chat->line, "");
+}
+
+TEST(Gui, ReturnIsSeenOnceAndConsumed) {
+  Phone p;
+  p.Frames(1);
+  DeviceInput::Of(*p.device).InjectKeyDown(KeyCode::Return);
+  p.Frames(1);
+  EXPECT_EQ(p.chat->returns, 1);
+  EXPECT_FALSE(p.chat->returnAfterUse);
+  p.Frames(1);  // held, not pressed again
+  EXPECT_EQ(p.chat->returns, 1);
+
+  // Return sends the typed line and takes the focus away from the field.
+  DeviceInput::Of(*p.device).InjectKeyUp(KeyCode::Return);
+  p.chat->focus = true;
+  p.Frames(2);
+  TouchScreenKeyboard::InjectText(*p.device, "hello");
+  p.Frames(2);
+  ASSERT_EQ(p.chat->line, "hello");
+  DeviceInput::Of(*p.device).InjectKeyDown(KeyCode::Return);
+  p.Frames(1);
+  EXPECT_EQ(p.chat->lines, (std::vector<std::string>{"hello"}));
+  TouchScreenKeyboard::InjectText(*p.device, "more");
+  p.Frames(2);
+  EXPECT_EQ(p.chat->line, "");
+  Device::Scope scope(*p.device);
+  EXPECT_EQ(GUI::GetNameOfFocusedControl(), "");
+}
+
+TEST(Gui, SendIsPressedByATouchOnItsRect) {
+  Phone p;
+  p.Frames(2);
+  ASSERT_NE(FindItem(*p.device, GUIDrawItem::Kind::Button), nullptr);
+  const GUIDrawItem send = *FindItem(*p.device, GUIDrawItem::Kind::Button);  // the next pass rebuilds the list
+  EXPECT_EQ(send.text, "Send");
+  EXPECT_EQ(send.style, "box");
+  // The field takes the row's free width; the button stays as wide as its text, inside the area.
+  const GUIDrawItem* field = FindItem(*p.device, GUIDrawItem::Kind::TextField);
+  ASSERT_NE(field, nullptr);
+  EXPECT_LT(send.rect.width, 100.0f);
+  EXPECT_GT(field->rect.width, 150.0f);
+  EXPECT_LE(send.rect.x + send.rect.width, 1110.0f + 0.5f);
+  Vector2 at;
+  {
+    Device::Scope scope(*p.device);
+    at = GUIUtility::GUIToScreenPoint(send.rect.center());
+  }
+  DeviceInput::Of(*p.device).InjectTouchBegin(0, at);
+  p.Frames(1);
+  DeviceInput::Of(*p.device).InjectTouchEnd(0, at);
+  p.Frames(2);
+  EXPECT_EQ(p.chat->sent, 1);
+  ASSERT_EQ(p.chat->presses.size(), 1u);  // in GUI coordinates, from the top-left
+  EXPECT_NEAR(p.chat->presses[0].x, send.rect.center().x, 0.5f);
+  EXPECT_NEAR(p.chat->presses[0].y, send.rect.center().y, 0.5f);
+}
+
+TEST(Gui, DrawDataHoldsTheTintedTextureWithTheGuiColourClamped) {
+  Phone p;
+  p.chat->color = Color{1, 1, 1, 10};  // a fading chat sets alpha 10
+  p.Frames(1);
+  const GUIDrawItem* image = FindItem(*p.device, GUIDrawItem::Kind::Texture);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->texture.lock(), p.chat->icon);
+  EXPECT_EQ(image->tint, (Color{1, 0, 0, 1}));  // 10 x 0.5, drawn at most opaque
+  EXPECT_EQ(image->rect, (Rect{10, 10, 32, 32}));
+  const GUIDrawItem* area = FindItem(*p.device, GUIDrawItem::Kind::Area);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->tint, Color::white);
+  p.chat->color = Color{1, 1, 1, 0.5f};
+  p.Frames(1);
+  image = FindItem(*p.device, GUIDrawItem::Kind::Texture);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->tint, (Color{1, 0, 0, 0.25f}));
+}
+
+TEST(Gui, WrappersOutsideThePassAndUnclosedLayoutsAreHarmless) {
+  Phone p;
+  Device::Scope scope(*p.device);
+  const std::size_t warnings = p.device->log().Count(LogLevel::Warning);
+  EXPECT_FALSE(GUILayout::Button("Send"));
+  GUILayout::BeginArea(Rect{0, 0, 10, 10});
+  EXPECT_FALSE(GUI::KeyDown(KeyCode::Return));
+  EXPECT_EQ(p.device->log().Count(LogLevel::Warning), warnings + 1);
+  GameObject::Create("Careless")->AddComponent<Careless>();
+  p.Frames(3);
+  p.Frames(2, 0.0);  // zero-length frames still give the library a positive step
+  EXPECT_NE(FindItem(*p.device, GUIDrawItem::Kind::Button), nullptr);
+  EXPECT_FALSE(GUI::inPass());
+}
+
+}  // namespace
+}  // namespace ui_test
