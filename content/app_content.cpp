@@ -2,6 +2,7 @@
 
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
+#include "engine/net/settings.h"
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
 
@@ -13,6 +14,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
   engine::render::RegisterRenderContent(*app);
+  engine::net::RegisterNetContent(*app);
   engine::ui::RegisterUiContent(*app);
   // The start-up scene. It holds nothing yet: the game's start-up component comes with the
   // foundation of the game.

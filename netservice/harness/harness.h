@@ -1,0 +1,111 @@
+#pragma once
+// The multi-device harness: the in-process service and network stepped with the devices on
+// one simulated clock. At each instant the service runs first, then the network delivers
+// what is due, then the due devices run their frames in index order. Every device's client
+// reaches the service through its own in-process link; a trace of every packet that crosses
+// the service's end, with a running hash, shows whether two runs were the same.
+//
+//   HarnessOptions o;
+//   o.up = o.down = LinkConditions{0.1, 0.03, 0.05};  // delay, jitter, loss per direction
+//   o.simulation.seed = o.networkSeed = seed;
+//   Harness h(content, o);
+//   for (int i = 0; i < n; ++i) h.AddDevice(settingsOfDevice(i));
+//   h.RunFor(600.0);
+//
+// A device's client connects as the project settings say, with the server "inproc".
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/core/simulation.h"
+#include "netservice/service/service.h"
+#include "netservice/transport/inproc.h"
+
+namespace netservice {
+
+struct HarnessOptions {
+  engine::SimulationOptions simulation;
+  std::uint64_t networkSeed = 1;
+  LinkConditions up;    // device -> service, for every new device
+  LinkConditions down;  // service -> device
+  double disconnectTimeout = 10.0;
+  ServiceSettings service;
+  bool keepTraceLines = false;  // the hash is always kept; the lines only on request
+};
+
+struct RunResult {
+  bool reached = false;
+  double time = 0.0;    // the clock when the run stopped
+  std::string message;  // "timed out at 12.5 s (limit 10 s)"
+  explicit operator bool() const { return reached; }
+};
+
+struct TrafficCounters {
+  std::uint64_t messagesUp = 0;  // device -> service
+  std::uint64_t bytesUp = 0;
+  std::uint64_t messagesDown = 0;  // service -> device
+  std::uint64_t bytesDown = 0;
+};
+
+class Harness : public engine::Simulation {
+ public:
+  Harness(std::shared_ptr<const engine::AppContent> content, HarnessOptions options = {});
+  ~Harness();
+
+  // A device whose client connects through a new in-process link (a late joiner when the
+  // others already play). Device i gets the seed `simulation.seed * 1000003 + i`.
+  int AddDevice(engine::DeviceSettings settings = {});
+  void AddDevices(int count);
+  // Link conditions of device `index` from now on (its current and later links).
+  void SetLink(int index, LinkConditions up, LinkConditions down);
+  // The device vanishes without a goodbye; the service notices after the disconnect timeout.
+  void KillDevice(int index);
+  // The service shuts down (every client is told ServerShutdown) and a fresh one starts,
+  // its clock from 0 and with no rooms.
+  void RestartService();
+
+  using Simulation::RunUntil;
+  // Steps until `done` holds (checked before each step), at most `maxSeconds` of simulated
+  // time from now.
+  RunResult RunUntil(const std::function<bool()>& done, double maxSeconds);
+
+  Service& service() { return *service_; }
+  InProcNetwork& network() { return network_; }
+  TrafficCounters counters(int index) const;
+  std::uint64_t traceHash() const { return hash_; }
+  std::uint64_t tracePackets() const { return packets_; }
+  const std::vector<std::string>& traceLines() const { return lines_; }
+
+ private:
+  class TracingHost;
+  class ServiceStep;
+  class NetworkStep;
+  void Trace(bool up, PeerId peer, Channel channel, const Bytes& data);
+
+  std::shared_ptr<const engine::AppContent> content_;
+  HarnessOptions options_;
+  InProcNetwork network_;
+  std::unique_ptr<TracingHost> host_;
+  std::unique_ptr<HostOutput> output_;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<ServiceStep> serviceStep_;
+  std::unique_ptr<NetworkStep> networkStep_;
+  struct DeviceLink {
+    LinkConditions up;
+    LinkConditions down;
+    std::vector<PeerId> peers;  // every link the device opened, oldest first
+  };
+  std::map<int, DeviceLink> links_;
+  std::map<PeerId, int> peerDevice_;
+  std::map<int, TrafficCounters> counters_;
+  std::uint64_t hash_ = 1469598103934665603ull;
+  std::uint64_t packets_ = 0;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace netservice

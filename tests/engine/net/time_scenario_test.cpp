@@ -1,0 +1,99 @@
+// Network time over a slow, lossy network, and repeatable runs.
+
+#include <algorithm>
+#include <cmath>
+
+#include "harness_fixture.h"
+
+namespace net_test {
+namespace {
+
+netservice::HarnessOptions Lossy(double delay, double jitter, double loss, std::uint64_t seed) {
+  netservice::HarnessOptions o;
+  o.up = o.down = netservice::LinkConditions{delay, jitter, loss};
+  o.networkSeed = seed;
+  o.simulation.seed = seed;
+  o.simulation.frameJitter = 0.004;
+  return o;
+}
+
+TEST_F(HarnessTest, NetworkTimeAgreesAndNeverRunsBack) {
+  Start(4, Lossy(0.1, 0.03, 0.1, 5));
+  JoinAll(4);
+  RunFor(10.0);
+  std::vector<double> last(4, 0.0);
+  double worst = 0.0;
+  bool wentBack = false;
+  const double until = h().now() + 20.0;
+  while (h().now() < until) {
+    h().Step();
+    std::vector<double> times;
+    for (int i = 0; i < 4; ++i) {
+      const double t = C(i).Time();
+      if (t < last[i]) wentBack = true;
+      last[i] = t;
+      times.push_back(t);
+    }
+    auto [lo, hi] = std::minmax_element(times.begin(), times.end());
+    worst = std::max(worst, *hi - *lo);
+  }
+  EXPECT_FALSE(wentBack);
+  // Within half a round trip plus the jitter of each other and of the service's clock.
+  EXPECT_LT(worst, 0.1 + 0.03);
+  EXPECT_NEAR(C(0).Time(), h().service().ServiceTime(h().now()), 0.1 + 0.03);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GT(C(i).Rtt(), 170) << i;
+    EXPECT_LT(C(i).Rtt(), 280) << i;
+  }
+}
+
+// Four devices stream, call and write properties for a minute on a lossy network.
+std::uint64_t LossyMinute(std::uint64_t seed) {
+  netservice::Harness h(MakeNetContent(), Lossy(0.05, 0.02, 0.05, seed));
+  for (int i = 0; i < 4; ++i) {
+    h.AddDevice();
+    Device::Scope scope(*h.device(i));
+    SceneManager::LoadScene("Level");
+    Client::Get().Connect("eu");
+  }
+  auto all = [&](auto&& done) {
+    return h.RunUntil([&] {
+      for (int i = 0; i < 4; ++i) {
+        if (!done(Client::Of(*h.device(i)))) return false;
+      }
+      return true;
+    }, 20.0);
+  };
+  all([](Client& c) { return c.state() == ClientState::Online; });
+  Client::Of(*h.device(0)).CreateRoom("room");
+  h.RunUntil([&] { return Client::Of(*h.device(0)).IsInRoom(); }, 10.0);
+  for (int i = 1; i < 4; ++i) Client::Of(*h.device(i)).JoinRoom("room");
+  all([](Client& c) { return c.IsInRoom(); });
+  std::vector<Mover*> movers;
+  for (int i = 0; i < 4; ++i) {
+    Device::Scope scope(*h.device(i));
+    movers.push_back(Client::Get().Create("Player", Vector3(0, 0, 0), Quaternion::identity)->GetComponent<Mover>());
+  }
+  const double end = h.now() + 60.0;
+  int step = 0;
+  while (h.now() < end && h.Step()) {
+    const int i = step % 4;
+    movers[i]->speed = step;
+    if (step % 30 == 0) {
+      Device::Scope scope(*h.device(i));
+      movers[i]->view()->Call("Hit", Target::Others, step);
+      Client::Get().SetLocalPlayerProperties({{"score", Value(step)}});
+    }
+    ++step;
+  }
+  return h.traceHash();
+}
+
+TEST(HarnessDeterminismTest, OneSeedOneTrace) {
+  const std::uint64_t first = LossyMinute(11);
+  EXPECT_EQ(LossyMinute(11), first);
+  EXPECT_NE(LossyMinute(12), first);
+}
+
+}  // namespace
+}  // namespace net_test

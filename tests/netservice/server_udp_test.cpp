@@ -1,0 +1,193 @@
+// bustcity-server over UDP: two ENet clients speaking the protocol connect, meet in a room and
+// round-trip a call, an event and a stream; the non-master's kick is refused; SIGTERM stops the
+// server with ServerShutdown.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "netservice/protocol/codec.h"
+#include "netservice/transport/enet.h"
+
+extern char** environ;
+
+namespace netservice {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// The server as a child process with its output on a pipe.
+struct Server {
+  pid_t pid = -1;
+  int output = -1;
+  std::string seen;
+
+  bool Start(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> all = {BC_SERVER_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid, BC_SERVER_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    output = fds[0];
+    return rc == 0;
+  }
+  // Reads output until `text` shows (or the server's output ends).
+  bool WaitFor(const std::string& text) {
+    char buffer[512];
+    while (seen.find(text) == std::string::npos) {
+      const ssize_t n = read(output, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  void Signal() { kill(pid, SIGTERM); }
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Server() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (output >= 0) close(output);
+  }
+};
+
+// A minimal client speaking the protocol over ENet.
+struct TestClient {
+  EnetLink link;
+  std::vector<ServiceMessage> inbox;
+  std::vector<Channel> channels;
+  bool up = false;
+  bool down = false;
+
+  TestClient(std::uint16_t port) : link("127.0.0.1", port, 5.0) {}
+
+  void Send(const ClientMessage& m) {
+    link.Send(ChannelFor(m), Encode(m));
+    link.Flush();
+  }
+  void PollOnce(int ms) {
+    while (auto e = link.Wait(ms)) {
+      ms = 0;
+      if (e->kind == LinkEventKind::Connected) up = true;
+      if (e->kind == LinkEventKind::Disconnected) down = true;
+      if (e->kind == LinkEventKind::Received) {
+        if (auto m = DecodeServiceMessage(e->data)) {
+          inbox.push_back(std::move(*m));
+          channels.push_back(e->channel);
+        }
+      }
+    }
+  }
+  template <class T>
+  std::optional<T> Find() {
+    for (const auto& m : inbox) {
+      if (auto* t = std::get_if<T>(&m)) return *t;
+    }
+    return std::nullopt;
+  }
+};
+
+// Polls both clients until `done` holds or two seconds pass.
+bool Until(TestClient& a, TestClient& b, const std::function<bool()>& done) {
+  const auto until = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < until) {
+    a.PollOnce(2);
+    b.PollOnce(2);
+    if (done()) return true;
+  }
+  return false;
+}
+
+TEST(ServerUdp, TwoClientsMeetAndTrafficRoundTrips) {
+  const std::uint16_t port = FreeUdpPort();
+  Server server;
+  ASSERT_TRUE(server.Start({"--bind", "127.0.0.1", "--port", std::to_string(port), "--log-level", "info"}));
+  ASSERT_TRUE(server.WaitFor("listening on 127.0.0.1:" + std::to_string(port))) << server.seen;
+
+  TestClient a(port), b(port);
+  ASSERT_TRUE(Until(a, b, [&] { return a.up && b.up; }));
+  a.Send(Authenticate{1, "app", "1.0", "eu", "", "alice"});
+  b.Send(Authenticate{1, "app", "1.0", "eu", "", "bob"});
+  ASSERT_TRUE(Until(a, b, [&] { return a.Find<Authenticated>() && b.Find<Authenticated>(); }));
+  a.Send(CreateRoom{2, "udp-room", {}, {}, {}});
+  ASSERT_TRUE(Until(a, b, [&] { return a.Find<RoomJoined>().has_value(); }));
+  b.Send(JoinRoom{3, "udp-room", "", {}});
+  ASSERT_TRUE(Until(a, b, [&] { return b.Find<RoomJoined>() && a.Find<PlayerEntered>(); }));
+  EXPECT_EQ(b.Find<RoomJoined>()->localActor, 2);
+
+  a.Send(CreateObject{{100001}, "Player", {}, {}, 0, {}, false, 0});
+  a.Send(Call{100001, "Hello", CallTarget::Others, 0, false, 0, {engine::Value(std::uint8_t{7})}});
+  a.Send(RaiseEvent{4, engine::Value("boom"), EventReceivers::Others, {}, EventCache::None, true, 0});
+  ASSERT_TRUE(Until(a, b, [&] { return b.Find<CallRelayed>() && b.Find<EventRelayed>(); }));
+  EXPECT_EQ(b.Find<CallRelayed>()->sender, 1);
+  EXPECT_EQ(b.Find<CallRelayed>()->args.at(0), engine::Value(std::uint8_t{7}));
+  EXPECT_EQ(b.Find<EventRelayed>()->content, engine::Value("boom"));
+  // Streams are unreliable: send a few until one lands.
+  ASSERT_TRUE(Until(a, b, [&] {
+    a.Send(StreamPacket{100001, 1, 0, Bytes{1, 2, 3}});
+    return b.Find<StreamRelayed>().has_value();
+  }));
+  EXPECT_EQ(b.Find<StreamRelayed>()->payload, (Bytes{1, 2, 3}));
+
+  b.Send(Kick{1});
+  ASSERT_TRUE(Until(a, b, [&] { return b.Find<Refused>().has_value(); }));
+  EXPECT_EQ(b.Find<Refused>()->code, ErrorCode::NotMaster);
+  EXPECT_FALSE(a.Find<Disconnecting>());
+
+  server.Signal();
+  ASSERT_TRUE(Until(a, b, [&] { return a.Find<Disconnecting>() && b.Find<Disconnecting>(); }));
+  EXPECT_EQ(a.Find<Disconnecting>()->cause, DisconnectCause::ServerShutdown);
+  EXPECT_EQ(server.Wait(), 0);
+  EXPECT_TRUE(server.WaitFor("stopped"));
+}
+
+TEST(ServerUdp, HelpExitsZero) {
+  Server server;
+  ASSERT_TRUE(server.Start({"--help"}));
+  EXPECT_TRUE(server.WaitFor("--max-clients"));
+  int status = 0;
+  waitpid(server.pid, &status, 0);
+  server.pid = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace netservice
