@@ -2,7 +2,9 @@
 
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
+#include "engine/nav/nav.h"
 #include "engine/net/settings.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
 
@@ -13,6 +15,8 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   // The resource types of every engine area.
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
+  engine::physics::RegisterPhysicsContent(*app);
+  engine::nav::RegisterNavContent(*app);
   engine::render::RegisterRenderContent(*app);
   engine::net::RegisterNetContent(*app);
   engine::ui::RegisterUiContent(*app);

@@ -1,5 +1,6 @@
-// bustcity-sim: several devices stepped together on one simulated clock, each running the
-// game from build scene 0. It writes DIR/report.json and prints a summary.
+// bustcity-sim: the in-process networking service and several devices stepped together on
+// one simulated clock, over a simulated network (delay, jitter, loss), each device running
+// the game from build scene 0. It writes DIR/report.json and prints a summary.
 //
 // Exit status: 0 when the run completed (whatever the game logged), non-zero only when the
 // run could not start or an exception escaped.
@@ -19,6 +20,7 @@
 #include "engine/core/device.h"
 #include "engine/core/scene.h"
 #include "engine/core/simulation.h"
+#include "netservice/harness/harness.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ struct Options {
   std::uint64_t seed = 1;
   std::string out = "out/sim";
   std::string logLevel = "warning";
+  double delay = 0.05;  // seconds, each direction
+  double jitter = 0.0;
+  double loss = 0.0;
 };
 
 int Run(const Options& options) {
@@ -53,11 +58,13 @@ int Run(const Options& options) {
     return 2;
   }
 
-  engine::SimulationOptions simOptions;
-  simOptions.fps = options.fps;
-  simOptions.frameJitter = options.frameJitter;
-  simOptions.seed = options.seed;
-  engine::Simulation sim(simOptions);
+  netservice::HarnessOptions harnessOptions;
+  harnessOptions.simulation.fps = options.fps;
+  harnessOptions.simulation.frameJitter = options.frameJitter;
+  harnessOptions.simulation.seed = options.seed;
+  harnessOptions.networkSeed = options.seed;
+  harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
+  netservice::Harness sim(content, harnessOptions);
 
   for (int i = 0; i < options.devices; ++i) {
     engine::DeviceSettings settings;
@@ -68,7 +75,7 @@ int Run(const Options& options) {
     // Each phone has its own seed, derived from the run's seed.
     settings.seed = options.seed * 1000003ULL + static_cast<std::uint64_t>(i);
     settings.consoleLogLevel = level;
-    const int index = sim.AddDevice(settings, content);
+    const int index = sim.AddDevice(settings);
     engine::Device* device = sim.device(index);
     engine::Device::Scope scope(*device);
     engine::SceneManager::LoadScene(0);
@@ -83,6 +90,8 @@ int Run(const Options& options) {
   report["seed"] = options.seed;
   report["fps"] = options.fps;
   report["frameJitter"] = options.frameJitter;
+  report["network"] = {{"delay", options.delay}, {"jitter", options.jitter}, {"loss", options.loss},
+                       {"packets", sim.tracePackets()}, {"traceHash", sim.traceHash()}};
   report["simulatedSeconds"] = simulated;
   report["wallSeconds"] = wall;
   report["ratio"] = wall > 0.0 ? simulated / wall : 0.0;
@@ -102,6 +111,11 @@ int Run(const Options& options) {
       engine::Device::Scope scope(*device);
       return engine::SceneManager::ActiveScene().name();
     }();
+    const netservice::TrafficCounters traffic = sim.counters(i);
+    d["traffic"] = {{"messagesUp", traffic.messagesUp},
+                    {"bytesUp", traffic.bytesUp},
+                    {"messagesDown", traffic.messagesDown},
+                    {"bytesDown", traffic.bytesDown}};
     d["log"] = {{"info", log.Count(engine::LogLevel::Info)},
                 {"warning", log.Count(engine::LogLevel::Warning)},
                 {"error", log.Count(engine::LogLevel::Error)}};
@@ -135,7 +149,12 @@ int main(int argc, char** argv) {
   app.add_option("--frame-jitter", options.frameJitter,
                  "extra seconds added to each frame interval, drawn uniformly from [0, jitter]")
       ->check(CLI::NonNegativeNumber);
-  app.add_option("--seed", options.seed, "seed of the run (frame jitter and each device's random)");
+  app.add_option("--seed", options.seed, "seed of the run (frame jitter, network and each device's random)");
+  app.add_option("--delay", options.delay, "network delay in seconds, each direction")->check(CLI::Range(0.0, 10.0));
+  app.add_option("--jitter", options.jitter, "each packet's delay varies within delay +- jitter seconds")
+      ->check(CLI::Range(0.0, 10.0));
+  app.add_option("--loss", options.loss, "share of packets lost (reliable ones are sent again)")
+      ->check(CLI::Range(0.0, 0.9));
   app.add_option("--out", options.out, "folder for report.json and each device's data and log");
   app.add_option("--log-level", options.logLevel, "lowest level printed to stderr: info, warning, error, off");
   app.get_formatter()->column_width(40);

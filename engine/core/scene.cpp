@@ -64,7 +64,9 @@ AppContent& AppContent::SetLayer(int layer, std::string name) {
 
 // --- Layers --------------------------------------------------------------------------------
 
-int LayerMask::NameToLayer(std::string_view name) {
+namespace {
+// The layer called `name` on the current device, or -1.
+int FindLayer(std::string_view name) {
   Device* device = Device::Current();
   if (device == nullptr || name.empty()) return -1;
   const auto& layers = device->content().layers;
@@ -72,6 +74,14 @@ int LayerMask::NameToLayer(std::string_view name) {
     if (layers[i] == name) return static_cast<int>(i);
   }
   return -1;
+}
+}  // namespace
+
+int LayerMask::NameToLayer(std::string_view name) {
+  const int layer = FindLayer(name);
+  // An unset layer name in a component gives -1 too; `1 << -1` would be undefined.
+  if (layer < 0) Log::Warning("LayerMask.NameToLayer: no layer is called \"" + std::string(name) + "\"");
+  return layer;
 }
 
 std::string LayerMask::LayerToName(int layer) {
@@ -83,7 +93,7 @@ std::string LayerMask::LayerToName(int layer) {
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
   int mask = 0;
   for (std::string_view name : names) {
-    const int layer = NameToLayer(name);
+    const int layer = FindLayer(name);
     if (layer < 0) {
       Log::Warning("LayerMask.GetMask: no layer is called \"" + std::string(name) + "\"");
       continue;

@@ -59,11 +59,23 @@ TEST(SimProgram, FrameJitterLengthensFramesAndRepeatsForOneSeed) {
   }
 }
 
+TEST(SimProgram, NetworkConditionsReachTheReport) {
+  const auto dir = FreshDir("network");
+  ASSERT_EQ(RunSim("--devices 2 --seconds 2 --delay 0.1 --jitter 0.03 --loss 0.1 --out " + dir.string()), 0);
+  const nlohmann::json report = ReadReport(dir);
+  EXPECT_DOUBLE_EQ(report["network"]["delay"].get<double>(), 0.1);
+  EXPECT_DOUBLE_EQ(report["network"]["jitter"].get<double>(), 0.03);
+  EXPECT_DOUBLE_EQ(report["network"]["loss"].get<double>(), 0.1);
+  ASSERT_EQ(report["devices"].size(), 2u);
+  EXPECT_TRUE(report["devices"][0].contains("traffic"));
+}
+
 TEST(SimProgram, BadOptionsFailToStart) {
   const auto dir = FreshDir("bad");
   EXPECT_NE(RunSim("--devices 0 --out " + dir.string()), 0);
   EXPECT_NE(RunSim("--log-level loud --out " + dir.string()), 0);
   EXPECT_NE(RunSim("--no-such-option"), 0);
+  EXPECT_NE(RunSim("--loss 1.5 --out " + dir.string()), 0);
 }
 
 }  // namespace

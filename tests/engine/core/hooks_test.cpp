@@ -480,14 +480,17 @@ class LayerTest : public DeviceTest {
 TEST_F(LayerTest, NamesMasksAndUnknownNames) {
   EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
   EXPECT_EQ(LayerMask::NameToLayer("Car"), 9);
-  EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
-  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
   EXPECT_EQ(LayerMask::LayerToName(8), "Player");
   EXPECT_EQ(LayerMask::GetMask({"Player", "Car"}), (1 << 8) | (1 << 9));
   EXPECT_EQ(LayerMask::GetMask({"GangTrigger"}), static_cast<int>(1u << 31));
   EXPECT_EQ(log().Count(LogLevel::Warning), 0u);
-  EXPECT_EQ(LayerMask::GetMask({"Player", "Nope"}), 1 << 8);
-  EXPECT_TRUE(log().Contains(LogLevel::Warning, "Nope"));
+  // Unknown names (an unset name too) log and give -1; a mask skips them.
+  EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
+  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+  EXPECT_EQ(log().Count(LogLevel::Warning), 2u);
+  EXPECT_EQ(LayerMask::GetMask({"Player", "Lost"}), 1 << 8);
+  EXPECT_TRUE(log().Contains(LogLevel::Warning, "Lost"));
+  EXPECT_EQ(log().Count(LogLevel::Warning), 3u);
 
   GameObject* go = GameObject::Create("Go");
   go->SetLayer(9);

@@ -1,0 +1,423 @@
+// Building the tiled mesh: source triangles are bucketed per tile, each tile is voxelised by
+// Recast into height-field layers that the tile cache keeps (uncompressed), and the tile
+// cache turns them into mesh tiles, carving obstacles and adding the links' connections.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <DetourCommon.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/nav/nav_world.h"
+
+namespace engine::nav {
+
+// Tile cache layers are kept as they are: carving decodes them often, memory is cheap here.
+struct NavWorld::Compressor : dtTileCacheCompressor {
+  int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+  dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                    const int maxCompressedSize, int* compressedSize) override {
+    if (bufferSize > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+    std::memcpy(compressed, buffer, static_cast<std::size_t>(bufferSize));
+    *compressedSize = bufferSize;
+    return DT_SUCCESS;
+  }
+  dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                      const int maxBufferSize, int* bufferSize) override {
+    if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, compressed, static_cast<std::size_t>(compressedSize));
+    *bufferSize = compressedSize;
+    return DT_SUCCESS;
+  }
+};
+
+// Turns Recast areas (area + 1) into mesh areas and flags (area i is flag bit i), and hands
+// every link to the tile; the mesh builder keeps those that start inside it.
+struct NavWorld::MeshProcess : dtTileCacheMeshProcess {
+  explicit MeshProcess(const NavWorld& world) : world(world) {}
+
+  void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
+    for (int i = 0; i < params->polyCount; ++i) {
+      const int area = polyAreas[i];
+      if (area >= 1 && area <= kMaxAreas) {
+        polyAreas[i] = static_cast<unsigned char>(area - 1);
+        polyFlags[i] = static_cast<unsigned short>(1u << (area - 1));
+      } else {
+        polyAreas[i] = 0;
+        polyFlags[i] = 0;
+      }
+    }
+    verts.clear();
+    rads.clear();
+    areas.clear();
+    flags.clear();
+    dirs.clear();
+    ids.clear();
+    for (const LinkState& l : world.links()) {
+      if (!l.placed) continue;
+      verts.insert(verts.end(), l.start, l.start + 3);
+      verts.insert(verts.end(), l.end, l.end + 3);
+      rads.push_back(1.0f);  // ends snap within 1 m
+      areas.push_back(static_cast<unsigned char>(l.area));
+      flags.push_back(static_cast<unsigned short>(1u << l.area));
+      dirs.push_back(l.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+      ids.push_back(l.id);
+    }
+    params->offMeshConVerts = verts.data();
+    params->offMeshConRad = rads.data();
+    params->offMeshConAreas = areas.data();
+    params->offMeshConFlags = flags.data();
+    params->offMeshConDir = dirs.data();
+    params->offMeshConUserID = ids.data();
+    params->offMeshConCount = static_cast<int>(ids.size());
+  }
+
+  const NavWorld& world;
+  std::vector<float> verts;
+  std::vector<float> rads;
+  std::vector<unsigned char> areas;
+  std::vector<unsigned short> flags;
+  std::vector<unsigned char> dirs;
+  std::vector<unsigned int> ids;
+};
+
+namespace {
+
+int NextPow2Bits(unsigned int v) {
+  int bits = 0;
+  while ((1u << bits) < v) ++bits;
+  return bits;
+}
+
+void AddExplicitMeshes(BuildInput& input) {
+  for (NavMeshSourceMesh* source : FindAll<NavMeshSourceMesh>()) {
+    const Transform& t = source->transform();
+    const int base = static_cast<int>(input.vertices.size() / 3);
+    for (const Vector3& v : source->vertices) {
+      const Vector3 w = t.TransformPoint(v);
+      input.vertices.insert(input.vertices.end(), {w.x, w.y, w.z});
+    }
+    const unsigned char area = RecastAreaOf(&source->gameObject());
+    const int count = static_cast<int>(source->vertices.size());
+    for (std::size_t i = 0; i + 2 < source->indices.size(); i += 3) {
+      const int a = source->indices[i], b = source->indices[i + 1], c = source->indices[i + 2];
+      if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) {
+        Log::Error("NavMeshSourceMesh '" + source->name() + "' has a triangle index out of range");
+        continue;
+      }
+      input.triangles.insert(input.triangles.end(), {base + a, base + b, base + c});
+      input.areas.push_back(area);
+    }
+  }
+}
+
+}  // namespace
+
+unsigned char RecastAreaOf(const GameObject* object) {
+  const NavMeshArea* marker = object == nullptr ? nullptr : object->GetComponentInParent<NavMeshArea>(true);
+  const int area = marker == nullptr ? 0 : marker->area;
+  if (area < 0 || area >= kMaxAreas) {
+    Log::Error("NavMeshArea on '" + marker->gameObject().name() + "': area " + std::to_string(area) +
+               " is out of range 0-15; not walkable");
+    return RC_NULL_AREA;
+  }
+  if (area == kNotWalkableArea) return RC_NULL_AREA;
+  return static_cast<unsigned char>(area + 1);
+}
+
+void NavMeshSourceMesh::SetBox(Vector3 c, Vector3 s) {
+  const Vector3 h = s * 0.5f;
+  vertices.clear();
+  for (int i = 0; i < 8; ++i) {
+    vertices.push_back({c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)});
+  }
+  // Faces by corner bits (x 1, y 2, z 4); the winding does not matter to the build.
+  indices = {2, 6, 7, 2, 7, 3,   // top
+             0, 1, 5, 0, 5, 4,   // bottom
+             0, 4, 6, 0, 6, 2,   // -x
+             1, 3, 7, 1, 7, 5,   // +x
+             0, 2, 3, 0, 3, 1,   // -z
+             4, 5, 7, 4, 7, 6};  // +z
+}
+
+NavWorld::NavWorld(Device& device) : device_(device) {
+  handler_ = device.AddPhaseHandler(Phase::AfterFrame, [this](Device&) { Update(); }, -100);
+  avoidance_ = dtAllocObstacleAvoidanceQuery();
+  if (avoidance_ != nullptr) avoidance_->init(16, 8);
+  Device::Scope scope(device);
+  // Even a build made while the scene was activating may have missed colliders enabled after
+  // it, so every load makes the mesh stale.
+  SceneManager::sceneLoaded().Subscribe([this](Scene&, LoadSceneMode) { stale_ = true; });
+}
+
+NavWorld::~NavWorld() {
+  device_.RemovePhaseHandler(handler_);
+  agents_.clear();
+  Release();
+  if (avoidance_ != nullptr) dtFreeObstacleAvoidanceQuery(avoidance_);
+}
+
+void NavWorld::Release() {
+  source_ = BuildInput{};
+  buckets_.clear();
+  if (cache_ != nullptr) dtFreeTileCache(cache_);
+  if (query_ != nullptr) dtFreeNavMeshQuery(query_);
+  if (mesh_ != nullptr) dtFreeNavMesh(mesh_);
+  cache_ = nullptr;
+  query_ = nullptr;
+  mesh_ = nullptr;
+  for (ObstacleState& o : obstacles_) {
+    o.carved = false;
+    o.ref = 0;
+  }
+  built_ = false;
+}
+
+void NavWorld::Build() {
+  BuildMesh();
+  RebindAgents();
+}
+
+void NavWorld::BuildMesh() {
+  Release();
+  stale_ = false;
+  meshChanged_ = true;
+  if (const NavigationSettings* loaded = Resources::Load<NavigationSettings>(device_, "NavigationSettings")) {
+    settings_ = *loaded;
+  }
+  const NavigationSettings& st = settings_;
+  if (st.cellSize <= 0.0f || st.cellHeight <= 0.0f || st.tileSize < 16 || st.tileSize > 240) {
+    Log::Error("NavigationSettings: cell sizes must be positive and tileSize within 16-240");
+    return;
+  }
+
+  BuildInput input;
+  CollectColliderSources(device_, static_cast<std::uint32_t>(LayerMask::GetMask(st.layers)), input);
+  AddExplicitMeshes(input);
+  if (input.triangles.empty()) {
+    built_ = true;  // an empty mesh: nothing is on it
+    return;
+  }
+
+  float bmin[3], bmax[3];
+  rcCalcBounds(input.vertices.data(), static_cast<int>(input.vertices.size() / 3), bmin, bmax);
+  std::copy(bmin, bmin + 3, origin_);
+  tileWorld_ = static_cast<float>(st.tileSize) * st.cellSize;
+  tilesX_ = static_cast<int>(std::ceil((bmax[0] - bmin[0]) / tileWorld_)) + 1;
+  tilesZ_ = static_cast<int>(std::ceil((bmax[2] - bmin[2]) / tileWorld_)) + 1;
+
+  const int maxLayers = 8;
+  const int tileBits = std::min(NextPow2Bits(static_cast<unsigned>(tilesX_ * tilesZ_ * maxLayers)), 14);
+  const int polyBits = 22 - tileBits;
+
+  alloc_ = std::make_unique<dtTileCacheAlloc>();
+  compressor_ = std::make_unique<Compressor>();
+  process_ = std::make_unique<MeshProcess>(*this);
+
+  dtTileCacheParams tcp{};
+  std::copy(origin_, origin_ + 3, tcp.orig);
+  tcp.cs = st.cellSize;
+  tcp.ch = st.cellHeight;
+  tcp.width = st.tileSize;
+  tcp.height = st.tileSize;
+  tcp.walkableHeight = st.agentHeight;
+  tcp.walkableRadius = st.agentRadius;
+  tcp.walkableClimb = st.agentClimb;
+  tcp.maxSimplificationError = 1.3f;
+  tcp.maxTiles = tilesX_ * tilesZ_ * maxLayers;
+  tcp.maxObstacles = std::max(1, st.maxObstacles);
+
+  dtNavMeshParams mp{};
+  std::copy(origin_, origin_ + 3, mp.orig);
+  mp.tileWidth = tileWorld_;
+  mp.tileHeight = tileWorld_;
+  mp.maxTiles = 1 << tileBits;
+  mp.maxPolys = 1 << polyBits;
+
+  cache_ = dtAllocTileCache();
+  mesh_ = dtAllocNavMesh();
+  query_ = dtAllocNavMeshQuery();
+  if (cache_ == nullptr || mesh_ == nullptr || query_ == nullptr ||
+      dtStatusFailed(cache_->init(&tcp, alloc_.get(), compressor_.get(), process_.get())) ||
+      dtStatusFailed(mesh_->init(&mp)) || dtStatusFailed(query_->init(mesh_, 4096))) {
+    Log::Error("Navigation: the mesh could not be set up (" + std::to_string(tilesX_) + " x " +
+               std::to_string(tilesZ_) + " tiles)");
+    Release();
+    return;
+  }
+
+  // Bucket the triangles per tile (with the border the voxeliser needs).
+  const float border = (std::ceil(st.agentRadius / st.cellSize) + 3.0f) * st.cellSize;
+  std::vector<std::vector<int>> buckets(static_cast<std::size_t>(tilesX_ * tilesZ_));
+  const float* v = input.vertices.data();
+  for (int t = 0; t < static_cast<int>(input.areas.size()); ++t) {
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (int k = 0; k < 3; ++k) {
+      const float* p = v + input.triangles[t * 3 + k] * 3;
+      lo[0] = std::min(lo[0], p[0]);
+      hi[0] = std::max(hi[0], p[0]);
+      lo[1] = std::min(lo[1], p[2]);
+      hi[1] = std::max(hi[1], p[2]);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - origin_[0]) / tileWorld_)));
+    const int x1 = std::min(tilesX_ - 1, static_cast<int>(std::floor((hi[0] + border - origin_[0]) / tileWorld_)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - origin_[2]) / tileWorld_)));
+    const int z1 = std::min(tilesZ_ - 1, static_cast<int>(std::floor((hi[1] + border - origin_[2]) / tileWorld_)));
+    for (int z = z0; z <= z1; ++z) {
+      for (int x = x0; x <= x1; ++x) buckets[static_cast<std::size_t>(z * tilesX_ + x)].push_back(t);
+    }
+  }
+  for (int z = 0; z < tilesZ_; ++z) {
+    for (int x = 0; x < tilesX_; ++x) {
+      const auto& tris = buckets[static_cast<std::size_t>(z * tilesX_ + x)];
+      if (!tris.empty() && BuildTile(input, tris, x, z)) cache_->buildNavMeshTilesAt(x, z, mesh_);
+    }
+  }
+  // Walkable triangles only, kept for surface heights.
+  const float walkableCos = std::cos(st.agentSlope * Mathf::Deg2Rad);
+  for (auto& tris : buckets) {
+    std::erase_if(tris, [&](int t) {
+      if (input.areas[static_cast<std::size_t>(t)] == RC_NULL_AREA) return true;
+      float e0[3], e1[3], n[3];
+      const float* a = v + input.triangles[t * 3] * 3;
+      dtVsub(e0, v + input.triangles[t * 3 + 1] * 3, a);
+      dtVsub(e1, v + input.triangles[t * 3 + 2] * 3, a);
+      dtVcross(n, e0, e1);
+      const float len = dtVlen(n);
+      return len <= 0.0f || std::fabs(n[1]) / len < walkableCos;
+    });
+  }
+  source_ = std::move(input);
+  buckets_ = std::move(buckets);
+  built_ = true;
+  for (LinkState& l : links_) l.placed = false;  // placed again by the next update
+  SyncLinks();
+}
+
+bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, int tx, int tz) {
+  const NavigationSettings& st = settings_;
+  rcContext ctx(false);
+  const int walkableHeight = static_cast<int>(std::ceil(st.agentHeight / st.cellHeight));
+  const int walkableClimb = static_cast<int>(std::floor(st.agentClimb / st.cellHeight));
+  const int walkableRadius = static_cast<int>(std::ceil(st.agentRadius / st.cellSize));
+  const int borderSize = walkableRadius + 3;
+  const int size = st.tileSize + borderSize * 2;
+  float bmin[3] = {origin_[0] + tx * tileWorld_ - borderSize * st.cellSize, origin_[1],
+                   origin_[2] + tz * tileWorld_ - borderSize * st.cellSize};
+  float bmax[3] = {origin_[0] + (tx + 1) * tileWorld_ + borderSize * st.cellSize, origin_[1],
+                   origin_[2] + (tz + 1) * tileWorld_ + borderSize * st.cellSize};
+  // Height range of the tile's triangles.
+  float ymin = 1e30f, ymax = -1e30f;
+  for (int t : tris) {
+    for (int k = 0; k < 3; ++k) {
+      const float y = input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + k] * 3 + 1)];
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+    }
+  }
+  bmin[1] = ymin - 1.0f;
+  bmax[1] = ymax + st.agentHeight + 1.0f;
+
+  rcHeightfield* solid = rcAllocHeightfield();
+  rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+  rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
+  bool ok = solid != nullptr && chf != nullptr && lset != nullptr &&
+            rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, st.cellSize, st.cellHeight);
+  const float walkableCos = std::cos(st.agentSlope * Mathf::Deg2Rad);
+  for (std::size_t i = 0; ok && i < tris.size(); ++i) {
+    const int t = tris[i];
+    const float* a = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3] * 3)];
+    const float* b = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + 1] * 3)];
+    const float* c = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + 2] * 3)];
+    float e0[3], e1[3], n[3];
+    dtVsub(e0, b, a);
+    dtVsub(e1, c, a);
+    dtVcross(n, e0, e1);
+    const float len = dtVlen(n);
+    // Either winding: a surface is walkable when it is flat enough facing up or down.
+    unsigned char area = input.areas[static_cast<std::size_t>(t)];
+    if (len <= 0.0f || std::fabs(n[1]) / len < walkableCos) area = RC_NULL_AREA;
+    ok = rcRasterizeTriangle(&ctx, a, b, c, area, *solid, walkableClimb);
+  }
+  if (ok) {
+    rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
+    ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf) &&
+         rcErodeWalkableArea(&ctx, walkableRadius, *chf) &&
+         rcBuildHeightfieldLayers(&ctx, *chf, borderSize, walkableHeight, *lset);
+  }
+  bool added = false;
+  for (int i = 0; ok && i < std::min(lset->nlayers, 8); ++i) {
+    const rcHeightfieldLayer& layer = lset->layers[i];
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = tx;
+    header.ty = tz;
+    header.tlayer = i;
+    dtVcopy(header.bmin, layer.bmin);
+    dtVcopy(header.bmax, layer.bmax);
+    header.width = static_cast<unsigned char>(layer.width);
+    header.height = static_cast<unsigned char>(layer.height);
+    header.minx = static_cast<unsigned char>(layer.minx);
+    header.maxx = static_cast<unsigned char>(layer.maxx);
+    header.miny = static_cast<unsigned char>(layer.miny);
+    header.maxy = static_cast<unsigned char>(layer.maxy);
+    header.hmin = static_cast<unsigned short>(layer.hmin);
+    header.hmax = static_cast<unsigned short>(layer.hmax);
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (dtStatusFailed(dtBuildTileCacheLayer(compressor_.get(), &header, layer.heights, layer.areas, layer.cons,
+                                             &data, &dataSize))) {
+      continue;
+    }
+    if (dtStatusFailed(cache_->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+      dtFree(data);
+      continue;
+    }
+    added = true;
+  }
+  if (!ok) Log::Error("Navigation: tile " + std::to_string(tx) + "," + std::to_string(tz) + " failed to build");
+  rcFreeHeightfieldLayerSet(lset);
+  rcFreeCompactHeightfield(chf);
+  rcFreeHeightField(solid);
+  return added;
+}
+
+float NavWorld::SurfaceY(Vector3 p) const {
+  if (buckets_.empty() || tileWorld_ <= 0.0f) return p.y;
+  const int tx = static_cast<int>(std::floor((p.x - origin_[0]) / tileWorld_));
+  const int tz = static_cast<int>(std::floor((p.z - origin_[2]) / tileWorld_));
+  if (tx < 0 || tz < 0 || tx >= tilesX_ || tz >= tilesZ_) return p.y;
+  const float above = p.y + 0.05f;
+  const float below = p.y - settings_.agentClimb - 2.0f * settings_.cellHeight;
+  float best = -Mathf::Infinity;
+  const float* v = source_.vertices.data();
+  for (int t : buckets_[static_cast<std::size_t>(tz * tilesX_ + tx)]) {
+    const float* a = v + source_.triangles[t * 3] * 3;
+    const float* b = v + source_.triangles[t * 3 + 1] * 3;
+    const float* c = v + source_.triangles[t * 3 + 2] * 3;
+    float h = 0.0f;
+    const float pt[3] = {p.x, p.y, p.z};
+    if (!dtClosestHeightPointTriangle(pt, a, b, c, h) || h > above || h < below) continue;
+    best = std::max(best, h);
+  }
+  return best == -Mathf::Infinity ? p.y : best;
+}
+
+void NavWorld::RebuildTilesAt(Vector3 p) {
+  if (cache_ == nullptr) return;
+  const int tx = static_cast<int>(std::floor((p.x - origin_[0]) / tileWorld_));
+  const int tz = static_cast<int>(std::floor((p.z - origin_[2]) / tileWorld_));
+  if (tx < 0 || tz < 0 || tx >= tilesX_ || tz >= tilesZ_) return;
+  dirtyTiles_.insert({tx, tz});
+}
+
+}  // namespace engine::nav
