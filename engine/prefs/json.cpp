@@ -321,6 +321,7 @@ bool ParseNumber(const JsonNode& node, F& out) {
 bool JsonReader::Reject(const JsonNode& node, std::string_view expected) {
   // At the top level the caller turns this into a failure of the whole read.
   if (path_.empty()) return false;
+  ++rejected_;
   Log::Warning("JSON: field " + path_.ToString() + " expects " + std::string(expected) + ", not " +
                KindName(node.kind) + "; keeping its default");
   return false;

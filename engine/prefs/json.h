@@ -38,6 +38,9 @@ namespace engine {
 struct JsonError {
   std::size_t position = 0;  // byte offset where reading stopped
   std::string message;
+  // After a successful read: members whose value did not fit their field and kept the
+  // default (each also logged), so a caller can tell a record read only in part.
+  std::size_t skippedFields = 0;
 };
 
 template <class T>
@@ -156,6 +159,8 @@ class JsonReader {
 
   // Reports a value that cannot go into its field; false, so callers can return it.
   bool Reject(const JsonNode& node, std::string_view expected);
+  // Rejected members below the top level so far.
+  std::size_t rejected() const { return rejected_; }
 
   bool ReadBool(const JsonNode& node, bool& out);
   bool ReadSigned(const JsonNode& node, std::int64_t& out, std::int64_t min, std::int64_t max);
@@ -167,6 +172,7 @@ class JsonReader {
  private:
   const JsonDocument& document_;
   FieldPath path_;
+  std::size_t rejected_ = 0;
 };
 
 void WriteCurve(JsonWriter& writer, const Curve& curve);
@@ -351,6 +357,7 @@ bool ReadJsonInto(T& value, std::string_view text, JsonError* error) {
                   ", which does not fit the type read";
     return false;
   }
+  out.skippedFields = reader.rejected();
   return true;
 }
 

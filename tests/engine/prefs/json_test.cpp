@@ -318,12 +318,17 @@ TEST(JsonRead, WrongTypesKeepTheDefaultAndNameTheField) {
   const std::string defaults = ToJson(Tuning{});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    JsonResult<Tuning> read;
-    const std::string log = Logged([&] { read = FromJson<Tuning>(c.text); });
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_EQ(ToJson(read.value), defaults);
+    Tuning read;
+    JsonError error;
+    const std::string log = Logged([&] { EXPECT_TRUE(ReadJsonInto(read, c.text, &error)) << error.message; });
+    EXPECT_EQ(ToJson(read), defaults);
+    EXPECT_EQ(error.skippedFields, 1u) << "a record read only in part says so";
     EXPECT_THAT(log, HasSubstr(std::string("field ") + c.field + " "));
   }
+  Tuning clean;
+  JsonError error;
+  ASSERT_TRUE(ReadJsonInto(clean, R"({"volume":3})", &error));
+  EXPECT_EQ(error.skippedFields, 0u);
 }
 
 TEST(JsonRead, InvalidTextFailsWithItsPositionAndChangesNothing) {
