@@ -56,6 +56,14 @@ EnetLink::~EnetLink() {
 
 void EnetLink::Send(Channel channel, const Bytes& data) {
   if (down_ || peer_ == nullptr) return;
+  if (!connected_) {
+    waiting_.emplace_back(channel, data);
+    return;
+  }
+  SendNow(channel, data);
+}
+
+void EnetLink::SendNow(Channel channel, const Bytes& data) {
   ENetPacket* packet = MakePacket(channel, data);
   if (enet_peer_send(peer_, channel == Channel::Reliable ? 0 : 1, packet) != 0) {
     enet_packet_destroy(packet);
@@ -80,6 +88,8 @@ std::optional<LinkEvent> EnetLink::Wait(int timeoutMs) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
       connected_ = true;
+      for (const auto& [channel, data] : waiting_) SendNow(channel, data);
+      waiting_.clear();
       return LinkEvent{LinkEventKind::Connected, Channel::Reliable, {}, LinkDown::Closed};
     case ENET_EVENT_TYPE_RECEIVE: {
       Bytes data(event.packet->data, event.packet->data + event.packet->dataLength);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "netservice/transport/transport.h"
 
@@ -40,7 +41,10 @@ class EnetLink final : public Link {
   bool connected_ = false;
   bool down_ = false;
   std::deque<LinkEvent> pending_;
+  // Sends made before the service accepted: they leave, in order, when it does.
+  std::deque<std::pair<Channel, Bytes>> waiting_;
   LinkStats stats_;
+  void SendNow(Channel channel, const Bytes& data);
 };
 
 struct EnetHostSettings {
