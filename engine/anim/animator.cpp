@@ -385,8 +385,23 @@ void Animator::CrossFade(std::string_view state, float seconds, int layer, float
   EnsureInit();
   const int l = ResolveLayer(state, layer, "CrossFade");
   if (l < 0) return;
-  const int index = StateIndex(controller_->layers[static_cast<std::size_t>(l)], state);
-  if (layers_[static_cast<std::size_t>(l)].next.state == index) return;  // already fading there
+  const AnimatorControllerLayer& cl = controller_->layers[static_cast<std::size_t>(l)];
+  const int index = StateIndex(cl, state);
+  LayerState& ls = layers_[static_cast<std::size_t>(l)];
+  if (ls.next.state == index) return;  // already fading there
+  if (ls.current.state == index) {
+    // Asked for the state that is still playing (a loop, or a one-shot before its end): it goes
+    // on, and a fade away from it is dropped. A finished one-shot starts again.
+    const AnimatorState& s = cl.states[static_cast<std::size_t>(index)];
+    if (s.loop || ls.current.normalizedTime < 1.0f) {
+      if (ls.next.state >= 0) {
+        const int dropped = ls.next.state;
+        ls.next.state = -1;
+        Exit(l, dropped);
+      }
+      return;
+    }
+  }
   StartTransition(l, index, seconds, std::isnan(normalizedTime) ? 0.0f : normalizedTime);
 }
 

@@ -238,7 +238,9 @@ class Animator : public Behaviour {
   // once and changes nothing.
   void Play(std::string_view state, int layer = -1, float normalizedTime = 0.0f);
   // The old state stays current and `state` is next until `seconds` have passed. Asked
-  // again for the state already being faded to, the fade goes on.
+  // again for the state already being faded to, the fade goes on; asked for the current
+  // state while it still plays (looping, or before its end), it goes on and any fade away
+  // from it is dropped, so a caller may ask every frame.
   void CrossFade(std::string_view state, float seconds, int layer = -1, float normalizedTime = 0.0f);
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
   // Invalid (empty names) when the layer is not in a transition.

@@ -20,6 +20,8 @@ Vector2 LerpVec(Vector2 a, Vector2 b, Vector2 t) { return {a.x + (b.x - a.x) * t
 void RectTransform::RegisterMethods(MethodBuilder<RectTransform>& m) {
   m.Method("SetAnchoredPosition", &RectTransform::SetAnchoredPosition);
   m.Method("SetSizeDelta", &RectTransform::SetSizeDelta);
+  m.Method("GetAnchoredPosition", &RectTransform::anchoredPosition);
+  m.Method("GetSizeDelta", &RectTransform::sizeDelta);
 }
 
 RectTransform* RectTransform::parentRect() const {

@@ -33,29 +33,56 @@ std::size_t TagLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
-// Visible characters per line (code points, zero-width ones not counted).
-std::vector<int> LineLengths(std::string_view text) {
-  std::vector<int> lines;
-  if (text.empty()) return lines;
-  lines.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+// Calls `visit` with each visible code point's first byte, skipping style tags when `rich`
+// (the same scan StripMarkup makes) and zero-width characters. False when nothing but tags
+// was left.
+template <class F>
+bool ForEachVisible(std::string_view text, bool rich, F&& visit) {
+  bool any = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (rich && text[i] == '<') {
+      if (const std::size_t n = TagLength(text, i)) {
+        i += n;
+        continue;
+      }
+    }
+    any = true;
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      lines.push_back(0);
+    if (StartsWith(text, i, kZeroWidth)) {
+      i += kZeroWidth.size();
       continue;
     }
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    if (StartsWith(text, i, kZeroWidth)) continue;
-    ++lines.back();
+    if ((c & 0xC0) != 0x80) visit(c);  // not a continuation byte
+    ++i;
   }
-  return lines;
+  return any;
+}
+
+// Calls `line` with the visible characters of each line (no lines when only tags are left).
+template <class F>
+void ForEachLine(std::string_view text, bool rich, F&& line) {
+  int chars = 0;
+  const bool any = ForEachVisible(text, rich, [&](unsigned char c) {
+    if (c == '\n') {
+      line(chars);
+      chars = 0;
+    } else {
+      ++chars;
+    }
+  });
+  if (any) line(chars);
 }
 
 }  // namespace
 
 // --- Graphic -------------------------------------------------------------------------------
 
-void Graphic::RegisterMethods(MethodBuilder<Graphic>& m) { m.Method("SetColor", &Graphic::SetColor); }
+// Clip curves write through the setters and read the channels a clip does not key through the
+// getters.
+void Graphic::RegisterMethods(MethodBuilder<Graphic>& m) {
+  m.Method("SetColor", &Graphic::SetColor);
+  m.Method("GetColor", &Graphic::color);
+}
 
 Color Graphic::drawnColor() const {
   Color c = color_ * tint_;
@@ -109,24 +136,23 @@ std::string Text::EscapeMarkup(std::string_view text) {
 std::string Text::VisibleText() const { return richText_ ? StripMarkup(text_) : text_; }
 
 float Text::preferredWidth() const {
-  const std::vector<int> lines = LineLengths(VisibleText());
-  const int longest = lines.empty() ? 0 : *std::max_element(lines.begin(), lines.end());
+  int longest = 0;
+  ForEachLine(text_, richText_, [&longest](int chars) { longest = std::max(longest, chars); });
   return 0.5f * static_cast<float>(fontSize_) * static_cast<float>(longest);
 }
 
 float Text::preferredHeight() const {
-  const std::vector<int> lines = LineLengths(VisibleText());
   const float charWidth = 0.5f * static_cast<float>(fontSize_);
   const RectTransform* rect = GetComponent<RectTransform>();
   const float width = rect == nullptr ? 0.0f : rect->rect().width;
   float count = 0.0f;
-  for (int chars : lines) {
+  ForEachLine(text_, richText_, [&](int chars) {
     if (horizontalOverflow_ == Overflow::Wrap && width > 0.0f && chars > 0) {
       count += std::max(1.0f, std::ceil(charWidth * static_cast<float>(chars) / width));
     } else {
       count += 1.0f;
     }
-  }
+  });
   return count * 1.15f * static_cast<float>(fontSize_) * lineSpacing_;
 }
 

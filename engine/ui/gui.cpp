@@ -135,6 +135,14 @@ class GuiSystem {
     ImGui::SetCurrentContext(nullptr);
   }
 
+  // The skin's style of that name, or null.
+  const GUIStyle* Style(std::string_view name) const { return skin_ ? skin_->Find(name) : nullptr; }
+  // The text colour of the skin's style (white without one).
+  Color TextColor(std::string_view name) const {
+    const GUIStyle* look = Style(name);
+    return look == nullptr ? Color::white : look->textColor;
+  }
+
   // --- Layout ------------------------------------------------------------------------------
   struct Frame {
     bool area = false;  // else a horizontal row
@@ -345,8 +353,9 @@ void GUI::Label(Rect rect, std::string_view text) {
   GuiSystem* gui = GuiSystem::Active("Label");
   if (gui == nullptr) return;
   const std::string owned(text);
-  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_)), owned.c_str());
-  gui->Add(GUIDrawItem::Kind::Label, rect, owned, "");
+  const Color tint = gui->TextColor("label");
+  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_ * tint)), owned.c_str());
+  gui->Add(GUIDrawItem::Kind::Label, rect, owned, "label", nullptr, tint);
 }
 
 Vector2 GUI::pointerPosition() {
@@ -401,11 +410,12 @@ std::string GUILayout::TextField(std::string_view name, std::string& text) {
     gui->pendingFocus_.clear();
   }
   gui->FeedCharacters();
-  Tinted tinted(gui->color_);
+  const Color tint = gui->TextColor("textfield");
+  Tinted tinted(gui->color_ * tint);
   ImGui::SetNextItemWidth(gui->StretchWidth());
   ImGui::InputText(id.c_str(), &text, ImGuiInputTextFlags_AllowTabInput);
   if (ImGui::IsItemActive()) gui->focusedNow_ = std::string(name);
-  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), std::string(name), "");
+  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), std::string(name), "textfield", nullptr, tint);
   return text;
 }
 
@@ -413,7 +423,7 @@ bool GUILayout::Button(std::string_view text, std::string_view style) {
   GuiSystem* gui = GuiSystem::Active("Button");
   if (gui == nullptr) return false;
   gui->BeforeItem();
-  const GUIStyle* look = gui->skin_ ? gui->skin_->Find(style) : nullptr;
+  const GUIStyle* look = gui->Style(style);
   const Color tint = look == nullptr ? Color::white : look->textColor;
   const bool stretch = look != nullptr && look->stretchWidth;
   Tinted tinted(gui->color_ * tint);
@@ -428,11 +438,12 @@ void GUILayout::Label(std::string_view text) {
   GuiSystem* gui = GuiSystem::Active("Label");
   if (gui == nullptr) return;
   gui->BeforeItem();
-  Tinted tinted(gui->color_);
+  const Color tint = gui->TextColor("label");
+  Tinted tinted(gui->color_ * tint);
   const std::string owned(text);
   ImGui::TextUnformatted(owned.c_str());
   gui->AfterFixedItem();
-  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), owned, "");
+  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), owned, "label", nullptr, tint);
 }
 
 // --- GUIUtility ------------------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ class Texture;
 
 namespace engine::ui {
 
-// A named look for buttons and labels.
+// A named look: buttons take the style they name, text fields "textfield", labels "label".
 struct GUIStyle {
   Color textColor = Color::white;
   bool stretchWidth = false;
@@ -50,7 +50,7 @@ struct GUIDrawItem {
   Kind kind = Kind::Label;
   Rect rect;
   std::string text;   // label or button text, field name
-  std::string style;  // button style
+  std::string style;  // the skin style it was drawn in (none for areas and textures)
   std::weak_ptr<render::Texture> texture;
   Color tint = Color::white;  // GUI colour times the tint, alpha clamped to [0, 1]
 };
@@ -76,6 +76,7 @@ struct GUI {
 
   // A texture in a rect, tinted by the GUI colour and `tint`.
   static void DrawTexture(Rect rect, const std::shared_ptr<render::Texture>& texture, Color tint = Color::white);
+  // Text at a rect in the skin's "label" colour.
   static void Label(Rect rect, std::string_view text);
 
   // The pointer in GUI coordinates, and whether the primary button went down this frame.
@@ -94,10 +95,12 @@ struct GUILayout {
   static void BeginHorizontal();
   static void EndHorizontal();
   // A single-line field bound to `text` that fills the row's free width; returns the text.
+  // It takes the skin's "textfield" text colour.
   static std::string TextField(std::string_view name, std::string& text);
   // A button as wide as its text (or the row's free width when the style stretches); true on
   // the frame it is clicked.
   static bool Button(std::string_view text, std::string_view style = "button");
+  // Text in the skin's "label" colour.
   static void Label(std::string_view text);
 };
 

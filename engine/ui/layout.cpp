@@ -72,15 +72,20 @@ bool LayoutUtility::Ignored(const GameObject& object) {
 
 // --- LayoutGroup ---------------------------------------------------------------------------
 
-std::vector<RectTransform*> LayoutGroup::Children() const {
-  std::vector<RectTransform*> out;
+template <class F>
+void LayoutGroup::ForEachChild(F&& visit) const {
   const Transform& t = transform();
   for (int i = 0; i < t.childCount(); ++i) {
     GameObject& child = t.GetChild(i)->gameObject();
     if (!child.activeInHierarchy() || child.pendingDestroy() || LayoutUtility::Ignored(child)) continue;
-    if (RectTransform* rect = child.GetComponent<RectTransform>()) out.push_back(rect);
+    if (RectTransform* rect = child.GetComponent<RectTransform>()) visit(*rect);
   }
-  return out;
+}
+
+std::vector<RectTransform*>& LayoutGroup::Children() {
+  children_.clear();
+  ForEachChild([this](RectTransform& rect) { children_.push_back(&rect); });
+  return children_;
 }
 
 float LayoutGroup::AlignmentOnAxis(int axis) const {
@@ -112,43 +117,54 @@ HorizontalOrVerticalLayoutGroup::Sizes HorizontalOrVerticalLayoutGroup::Measure(
     out.flexible = expand ? 1.0f : 0.0f;
     return out;
   }
-  out.min = LayoutUtility::GetMinSize(child, axis);
-  out.preferred = std::max(out.min, LayoutUtility::GetPreferredSize(child, axis));
-  const float flex = LayoutUtility::GetFlexibleSize(child, axis);
+  // As LayoutUtility's sizes, with the minimum (a nested group's whole measure) taken once.
+  out.min = Combined(child, axis, Value::Min, 0.0f);
+  out.preferred = std::max(out.min, Combined(child, axis, Value::Preferred, 0.0f));
+  const float flex = Combined(child, axis, Value::Flexible, 0.0f);
   out.flexible = expand ? std::max(flex, 1.0f) : flex;
   return out;
 }
 
-HorizontalOrVerticalLayoutGroup::Sizes HorizontalOrVerticalLayoutGroup::Sum(const std::vector<Sizes>& sizes, int axis) const {
+void HorizontalOrVerticalLayoutGroup::Accumulate(Sizes& total, const Sizes& s, int axis) const {
   const bool along = (axis == 1) == vertical();
-  Sizes total;
-  for (const Sizes& s : sizes) {
-    total.min = along ? total.min + s.min : std::max(total.min, s.min);
-    total.preferred = along ? total.preferred + s.preferred : std::max(total.preferred, s.preferred);
-    total.flexible = along ? total.flexible + s.flexible : std::max(total.flexible, s.flexible);
-  }
+  total.min = along ? total.min + s.min : std::max(total.min, s.min);
+  total.preferred = along ? total.preferred + s.preferred : std::max(total.preferred, s.preferred);
+  total.flexible = along ? total.flexible + s.flexible : std::max(total.flexible, s.flexible);
+}
+
+HorizontalOrVerticalLayoutGroup::Sizes HorizontalOrVerticalLayoutGroup::WithPadding(Sizes total, std::size_t count,
+                                                                                    int axis) const {
+  const bool along = (axis == 1) == vertical();
   float extra = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
-  if (along && !sizes.empty()) extra += spacing * static_cast<float>(sizes.size() - 1);
+  if (along && count > 0) extra += spacing * static_cast<float>(count - 1);
   total.min += extra;
   total.preferred += extra;
   return total;
 }
 
 float HorizontalOrVerticalLayoutGroup::Total(int axis, Kind kind) const {
-  std::vector<Sizes> sizes;
-  for (RectTransform* child : Children()) sizes.push_back(Measure(*child, axis));
-  const Sizes total = Sum(sizes, axis);
+  Sizes sum;
+  std::size_t count = 0;
+  ForEachChild([&](RectTransform& child) {
+    Accumulate(sum, Measure(child, axis), axis);
+    ++count;
+  });
+  const Sizes total = WithPadding(sum, count, axis);
   return kind == Kind::Min ? total.min : (kind == Kind::Preferred ? total.preferred : total.flexible);
 }
 
 void HorizontalOrVerticalLayoutGroup::SetLayoutAxis(int axis) {
   const RectTransform* own = GetComponent<RectTransform>();
   if (own == nullptr) return;
-  std::vector<RectTransform*> children = Children();
+  std::vector<RectTransform*>& children = Children();
   if (reverseArrangement) std::reverse(children.begin(), children.end());
-  std::vector<Sizes> sizes;
-  sizes.reserve(children.size());
-  for (RectTransform* child : children) sizes.push_back(Measure(*child, axis));
+  std::vector<Sizes>& sizes = sizes_;
+  sizes.clear();
+  Sizes sum;
+  for (RectTransform* child : children) {
+    sizes.push_back(Measure(*child, axis));
+    Accumulate(sum, sizes.back(), axis);
+  }
   const bool along = (axis == 1) == vertical();
   const bool control = axis == 0 ? childControlWidth : childControlHeight;
   const float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
@@ -161,10 +177,12 @@ void HorizontalOrVerticalLayoutGroup::SetLayoutAxis(int axis) {
                                      : s.preferred;
       SetChildAlongAxis(*children[i], axis, StartOffset(axis, required), required);
     }
+    children.clear();
+    sizes.clear();
     return;
   }
 
-  const Sizes total = Sum(sizes, axis);
+  const Sizes total = WithPadding(sum, children.size(), axis);
   const float totalMin = total.min - pad;
   const float totalPreferred = std::max(totalMin, total.preferred - pad);
   float minToPreferred = 1.0f;
@@ -178,10 +196,17 @@ void HorizontalOrVerticalLayoutGroup::SetLayoutAxis(int axis) {
   if (total.flexible == 0.0f && totalPreferred < inner) position = StartOffset(axis, totalPreferred);
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Sizes& s = sizes[i];
-    const float size = control ? s.min + (s.preferred - s.min) * minToPreferred + s.flexible * perFlexible : s.preferred;
-    SetChildAlongAxis(*children[i], axis, position, size);
-    position += size + spacing;
+    const float cell = s.min + (s.preferred - s.min) * minToPreferred + s.flexible * perFlexible;
+    if (control) {
+      SetChildAlongAxis(*children[i], axis, position, cell);
+    } else {
+      // A child keeps its size and sits in its (expanded) cell by the alignment.
+      SetChildAlongAxis(*children[i], axis, position + (cell - s.preferred) * AlignmentOnAxis(axis), s.preferred);
+    }
+    position += cell + spacing;
   }
+  children.clear();
+  sizes.clear();
 }
 
 // --- Grid ------------------------------------------------------------------------------------
@@ -217,7 +242,8 @@ void GridLayoutGroup::Cells(int count, int& columns, int& rows) const {
 
 float GridLayoutGroup::Total(int axis, Kind kind) const {
   if (kind == Kind::Flexible) return 0.0f;
-  const int count = static_cast<int>(Children().size());
+  int count = 0;
+  ForEachChild([&count](RectTransform&) { ++count; });
   int columns = 1;
   int rows = 1;
   if (axis == 0 && constraint == Constraint::Flexible) {
@@ -231,7 +257,7 @@ float GridLayoutGroup::Total(int axis, Kind kind) const {
 }
 
 void GridLayoutGroup::SetLayoutAxis(int axis) {
-  const std::vector<RectTransform*> children = Children();
+  std::vector<RectTransform*>& children = Children();
   int columns = 1;
   int rows = 1;
   Cells(static_cast<int>(children.size()), columns, rows);
@@ -246,6 +272,7 @@ void GridLayoutGroup::SetLayoutAxis(int axis) {
     SetChildAlongAxis(*children[i], axis, start + (cellSize[axis] + spacing[axis]) * static_cast<float>(at),
                       cellSize[axis]);
   }
+  children.clear();
 }
 
 // --- ContentSizeFitter --------------------------------------------------------------------------

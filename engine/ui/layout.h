@@ -106,12 +106,19 @@ class LayoutGroup : public Behaviour, public ILayoutElement {
   enum class Kind { Min, Preferred, Flexible };
   // The group's own size along `axis` from its children.
   virtual float Total(int axis, Kind kind) const { (void)axis; (void)kind; return -1.0f; }
-  std::vector<RectTransform*> Children() const;
+  // Calls `visit` on the rect of each child that layout places (measuring needs no list).
+  template <class F>
+  void ForEachChild(F&& visit) const;
+  // Those children, in a buffer the group reuses from call to call.
+  std::vector<RectTransform*>& Children();
   // Where a block of `size` starts along `axis` inside the padded rect, by the alignment.
   float StartOffset(int axis, float requiredSpace) const;
   float AlignmentOnAxis(int axis) const;
   // Places `child` at `position` from the rect's top-left (x right, y down) with `size`.
   static void SetChildAlongAxis(RectTransform& child, int axis, float position, float size);
+
+ private:
+  std::vector<RectTransform*> children_;  // scratch of Children(), empty between calls
 };
 
 // Lays its children in a row (horizontal) or a column (vertical).
@@ -141,8 +148,11 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     float flexible = 0.0f;
   };
   Sizes Measure(RectTransform& child, int axis) const;
-  // The children's summed (along the group's axis) or largest sizes, with padding and spacing.
-  Sizes Sum(const std::vector<Sizes>& sizes, int axis) const;
+  // Adds one child's sizes: summed along the group's axis, the largest across it.
+  void Accumulate(Sizes& total, const Sizes& child, int axis) const;
+  // Adds padding and the spacing between `count` children to the accumulated sizes.
+  Sizes WithPadding(Sizes total, std::size_t count, int axis) const;
+  std::vector<Sizes> sizes_;  // scratch of SetLayoutAxis, empty between calls
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

@@ -19,6 +19,8 @@ struct UiSystem::Pointer {
   Vector2 last;
   bool pressed = false;  // between its press and its release
   bool seen = false;     // has had an event
+  // A touch that ended is kept, not live, so the finger's next tap can count as a repeat click.
+  bool live = false;
 };
 
 namespace {
@@ -137,7 +139,7 @@ void UiSystem::SetFocusedField(InputField* field) { focusedField_ = Ref<Componen
 
 const PointerEventData* UiSystem::pointer(int id) const {
   auto it = pointers_.find(id);
-  return it == pointers_.end() ? nullptr : &it->second->data;
+  return it == pointers_.end() || !it->second->live ? nullptr : &it->second->data;
 }
 
 // --- Layout ------------------------------------------------------------------------------------
@@ -159,6 +161,7 @@ UiSystem::Pointer& UiSystem::PointerFor(int id) {
     p = std::make_unique<Pointer>();
     p->data.pointerId = id;
   }
+  p->live = true;
   return *p;
 }
 
@@ -170,16 +173,14 @@ void UiSystem::DispatchPointers() {
     return;
   }
   InputState& input = DeviceInput::Of(device_);
-  std::vector<int> ended;
   for (const Touch& touch : input.touches()) {
     const bool ending = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
     Pointer& p = PointerFor(touch.fingerId);
     // A touch that began and ended within one frame is pressed and released in it.
     const bool press = touch.phase == TouchPhase::Began || (ending && !p.pressed);
     ProcessPointer(p, touch.position, press, ending, true);
-    if (ending) ended.push_back(touch.fingerId);
+    if (ending) p.live = false;
   }
-  for (int id : ended) pointers_.erase(id);
 
   const bool down = input.GetMouseButtonDown(0);
   const bool up = input.GetMouseButtonUp(0);
@@ -236,8 +237,9 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
       GameObject* selectable = ExecuteEvents::GetEventHandler(hit, EventTriggerType::Select);
       if (selectable != system->currentSelectedGameObject()) system->SetSelectedGameObject(nullptr);
     }
-    GameObject* target = ExecuteEvents::ExecuteHierarchy(hit, EventTriggerType::PointerDown, d);
-    if (target == nullptr) target = ExecuteEvents::GetEventHandler(hit, EventTriggerType::PointerClick);
+    // The press's click count is known to its down handlers.
+    GameObject* down = ExecuteEvents::GetEventHandler(hit, EventTriggerType::PointerDown);
+    GameObject* target = down != nullptr ? down : ExecuteEvents::GetEventHandler(hit, EventTriggerType::PointerClick);
     const float now = static_cast<float>(device_.time().unscaledTime);
     if (target != nullptr && Ref<GameObject>(target) == d.lastPress && now - d.clickTime < kMultiClickTime) {
       ++d.clickCount;
@@ -245,6 +247,7 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
       d.clickCount = 1;
     }
     d.clickTime = now;
+    if (down != nullptr) ExecuteEvents::Execute(down, EventTriggerType::PointerDown, d);
     d.pointerPress = Ref<GameObject>(target);
     d.rawPointerPress = Ref<GameObject>(hit);
     d.pointerDrag = Ref<GameObject>(ExecuteEvents::GetEventHandler(hit, EventTriggerType::Drag));

@@ -24,6 +24,8 @@ class HandPlacer : public Behaviour {
     auto* a = GetComponent<Animator>();
     a->SetIKPosition(AvatarIKGoal::LeftHand, target);
     a->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.0f);
+    a->SetLookAtPosition({0, 1, 9});
+    a->SetLookAtWeight(0.95f, 0.8f, 1.0f, 1.0f, 0.75f);
   }
 };
 
@@ -160,6 +162,30 @@ TEST_F(AnimatorTest, CrossFadeKeepsTheOldStateCurrentForItsDuration) {
   EXPECT_NEAR(info.normalizedTime, 0.12f / 2.0f, 1e-3f);
 }
 
+TEST_F(AnimatorTest, CrossFadeToTheStateStillPlayingLetsItGoOn) {
+  for (int i = 0; i < 25; ++i) {  // asked every frame for half a second
+    animator_->CrossFade("Idle", 0.3f, 0);
+    Frames(1);
+  }
+  EXPECT_FALSE(animator_->IsInTransition(0));
+  EXPECT_NEAR(animator_->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f, 1e-3f);
+
+  animator_->CrossFade("Walk", 0.3f, 0);
+  Frames(2);
+  animator_->CrossFade("Idle", 0.3f, 0);  // the fade away is dropped
+  EXPECT_FALSE(animator_->IsInTransition(0));
+  EXPECT_EQ(Current(0), "Idle");
+
+  animator_->Play("Fire Rifle", 2);
+  Frames(10);  // 0.2 of 0.5 s
+  animator_->CrossFade("Fire Rifle", 0.1f, 2);
+  EXPECT_FALSE(animator_->IsInTransition(2));
+  Frames(20);  // past its end: asked again, it starts over
+  animator_->CrossFade("Fire Rifle", 0.1f, 2);
+  EXPECT_TRUE(animator_->IsInTransition(2));
+  EXPECT_EQ(animator_->GetNextAnimatorStateInfo(2).normalizedTime, 0.0f);
+}
+
 TEST_F(AnimatorTest, SpeedZeroWithPlayEachFrameHoldsAScrubbedPoseOnTheChild) {
   animator_->SetSpeed(0.0f);
   for (int i = 0; i < 5; ++i) {
@@ -180,11 +206,14 @@ TEST_F(AnimatorTest, IKStepRunsOncePerFrameAndPlacesTheMappedBone) {
   EXPECT_EQ(animator_->GetIKPositionWeight(AvatarIKGoal::LeftHand), 1.0f);
   EXPECT_EQ(animator_->GetBoneTransform(HumanBodyBones::LeftHand)->position(), Vector3(1, 2, 3));
   EXPECT_EQ(animator_->GetBoneTransform(HumanBodyBones::Head), nullptr);
+  EXPECT_EQ(animator_->lookAtPosition(), Vector3(0, 1, 9));
+  EXPECT_EQ(animator_->lookAtWeights(), (std::array<float, 5>{0.95f, 0.8f, 1.0f, 1.0f, 0.75f}));
 
   placer->SetEnabled(false);
   Frames(1);  // weights start each pass at 0
   EXPECT_EQ(placer->calls, 3);
   EXPECT_EQ(animator_->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.0f);
+  EXPECT_EQ(animator_->lookAtWeights()[0], 0.0f);
 }
 
 TEST_F(AnimatorTest, ReEnablingRestoresDefaultsUnlessKept) {

@@ -21,10 +21,12 @@ class ChatBox : public Behaviour {
   std::vector<std::string> lines;  // sent with Return
   std::vector<Vector2> presses;    // pointer positions of primary-button presses
   Color color = Color::white;
+  std::shared_ptr<const GUISkin> skin;
   std::shared_ptr<render::Texture> icon = std::make_shared<render::Texture>("icon", 32, 32);
 
   void GuiStep() override {
     GUI::SetColor(color);
+    GUI::SetSkin(skin);
     if (focus) {
       GUI::FocusControl("ChatInput");
       focus = false;
@@ -47,6 +49,7 @@ class ChatBox : public Behaviour {
     GUILayout::EndHorizontal();
     GUILayout::EndArea();
     GUI::DrawTexture(Rect{10, 10, 32, 32}, icon, Color{1, 0, 0, 0.5f});
+    GUI::Label(Rect{10, 50, 100, 20}, "3 : 2");
   }
 };
 
@@ -183,6 +186,32 @@ TEST(Gui, DrawDataHoldsTheTintedTextureWithTheGuiColourClamped) {
   image = FindItem(*p.device, GUIDrawItem::Kind::Texture);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->tint, (Color{1, 0, 0, 0.25f}));
+}
+
+TEST(Gui, TheSkinColoursEachWrapperByItsStyle) {
+  Phone p;
+  auto skin = std::make_shared<GUISkin>();
+  skin->styles["box"].textColor = Color{1, 0, 0, 1};
+  skin->styles["textfield"].textColor = Color{0, 1, 0, 1};
+  skin->styles["label"].textColor = Color{0, 0, 1, 0.5f};
+  p.chat->skin = skin;
+  p.chat->color = Color{1, 1, 1, 0.5f};
+  p.Frames(2);
+  const std::pair<GUIDrawItem::Kind, Color> tints[] = {
+      {GUIDrawItem::Kind::Button, {1, 0, 0, 0.5f}},
+      {GUIDrawItem::Kind::TextField, {0, 1, 0, 0.5f}},
+      {GUIDrawItem::Kind::Label, {0, 0, 1, 0.25f}},
+      {GUIDrawItem::Kind::Texture, {1, 0, 0, 0.25f}},  // textures take the tint, not a style
+  };
+  for (const auto& [kind, tint] : tints) {
+    const GUIDrawItem* item = FindItem(*p.device, kind);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->tint, tint) << item->text;
+  }
+  // A style the skin lacks draws in the GUI colour alone.
+  skin->styles.erase("box");
+  p.Frames(1);
+  EXPECT_EQ(FindItem(*p.device, GUIDrawItem::Kind::Button)->tint, (Color{1, 1, 1, 0.5f}));
 }
 
 TEST(Gui, WrappersOutsideThePassAndUnclosedLayoutsAreHarmless) {

@@ -183,6 +183,19 @@ TEST_F(LayoutTest, HorizontalAndGridGroupsPlaceTheirChildren) {
     EXPECT_NEAR(child->rect().height, 50, 1e-3f) << i;
   }
 
+  // Children of their own size in expanded cells sit in them by the alignment.
+  RectTransform& spread = Box("Spread", {0, 100}, {300, 50});
+  auto* loose = spread.gameObject().AddComponent<HorizontalLayoutGroup>();
+  loose->childControlWidth = false;
+  loose->childAlignment = TextAnchor::MiddleCenter;
+  for (int i = 0; i < 2; ++i) Box("Icon", {0, 0}, {50, 20}, &spread.gameObject());
+  Canvas::ForceUpdateCanvases();
+  for (int i = 0; i < 2; ++i) {
+    auto* child = spread.transform().GetChild(i)->gameObject().GetComponent<RectTransform>();
+    EXPECT_NEAR(child->GetWorldCorners()[0].x, 50 + 150 * i, 1e-3f) << i;
+    EXPECT_NEAR(child->rect().width, 50, 1e-3f) << i;
+  }
+
   RectTransform& grid = Box("Grid", {0, 200}, {250, 300});
   auto* cells = grid.gameObject().AddComponent<GridLayoutGroup>();
   cells->cellSize = {100, 40};
@@ -210,6 +223,9 @@ TEST_F(LayoutTest, HeadlessTextMeasuresVisibleCharacters) {
   text->SetText(Text::EscapeMarkup(peer));
   EXPECT_EQ(Text::StripMarkup(text->text()), text->text());
   EXPECT_FLOAT_EQ(text->preferredWidth(), 5.0f * peer.size());
+  // Nothing but tags measures as no line at all.
+  text->SetText("<b></b>");
+  EXPECT_FLOAT_EQ(text->preferredHeight(), 0.0f);
   // Without rich text the tags are characters.
   text->SetSupportRichText(false);
   text->SetText("<b>x</b>");

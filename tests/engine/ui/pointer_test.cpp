@@ -159,17 +159,24 @@ TEST_F(PointerTest, EventTriggersTakeOnlyTheirKindsAndMousePointersHover) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"trigger:exit"}));
 }
 
-TEST_F(PointerTest, PressCameraIsNoneOnOverlayCanvases) {
+TEST_F(PointerTest, PressDataHasNoCameraOnOverlaysAndCountsQuickRepeats) {
   auto* probe = joystick_->AddComponent<EventTrigger>();
   const render::Camera* seen = reinterpret_cast<const render::Camera*>(1);
   Vector2 press;
+  std::vector<int> counts;
   probe->Add(EventTriggerType::PointerDown, [&](PointerEventData* d) {
     seen = d->pressEventCamera();
     press = d->pressPosition;
+    counts.push_back(d->clickCount);
   });
-  Touch({150, 160});
+  Tap({150, 160});
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(press, (Vector2{150, 160}));
+  Tap({150, 160});  // the same finger again at once
+  for (int i = 0; i < 20; ++i) Frame();
+  Tap({150, 160});
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(EventSystem::current()->IsPointerOverGameObject(0), false);  // the finger is up
 }
 
 TEST_F(PointerTest, CameraCanvasesTakePointersThroughTheirCameraBelowOverlays) {

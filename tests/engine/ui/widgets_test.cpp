@@ -275,6 +275,25 @@ TEST_F(WidgetsTest, AnimatedPropertiesAreCallableByName) {
   EXPECT_EQ(rect.sizeDelta(), (Vector2{30, 40}));
 }
 
+TEST_F(WidgetsTest, StateTintsLeaveTheGraphicsOwnColour) {
+  Image& image = ImageBox("Tile", {0, 0}, {50, 50});
+  Button* button = image.gameObject().AddComponent<Button>();
+  button->SetTargetGraphic(&image);
+  image.SetColor(Color::red);  // the game colours the tile; the states tint it
+  Color pressed;
+  button->gameObject().AddComponent<EventTrigger>()->Add(EventTriggerType::PointerDown, [&](PointerEventData*) {
+    pressed = image.drawnColor();
+  });
+  button->SetInteractable(false);
+  EXPECT_EQ(image.color(), Color::red);
+  EXPECT_EQ(image.drawnColor(), Color::red * button->colors.disabledColor);
+  button->SetInteractable(true);
+  EXPECT_EQ(image.drawnColor(), Color::red);
+  Tap({25, 25});
+  EXPECT_EQ(pressed, Color::red * button->colors.pressedColor);
+  EXPECT_EQ(image.color(), Color::red);
+}
+
 TEST_F(WidgetsTest, CursorStateIsKeptPerDevice) {
   Cursor::SetLockState(CursorLockMode::Locked);
   Cursor::SetVisible(false);
