@@ -1,5 +1,6 @@
 #include "content/app_content.h"
 
+#include "content/foundation_scenes.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -7,6 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
+#include "game/foundation/global_audio_system.h"
 
 namespace content {
 
@@ -20,9 +22,12 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::render::RegisterRenderContent(*app);
   engine::net::RegisterNetContent(*app);
   engine::ui::RegisterUiContent(*app);
-  // The start-up scene. It holds nothing yet: the game's start-up component comes with the
-  // foundation of the game.
-  app->AddScene("Start", [] {});
+  // The game's own settings assets and templates.
+  game::RegisterFoundationContent(*app);
+  AddFoundationTemplates(*app);
+  // The build list: the start-up scene at 0, "MainMenu" at 1, the preloader last.
+  AddStartUpScenes(*app);
+  AddPreloaderScene(*app);
   return app;
 }
 

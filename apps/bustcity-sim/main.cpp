@@ -13,13 +13,20 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "content/app_content.h"
 #include "engine/core/device.h"
 #include "engine/core/scene.h"
 #include "engine/core/simulation.h"
+#include "engine/core/text.h"
+#include "game/foundation/autopilot.h"
+#include "game/foundation/game_data.h"
+#include "game/foundation/scene_loader.h"
 #include "netservice/harness/harness.h"
 
 namespace {
@@ -35,6 +42,34 @@ struct Options {
   double delay = 0.05;  // seconds, each direction
   double jitter = 0.0;
   double loss = 0.0;
+};
+
+// What one device went through: the scenes it entered, when its privacy notice was
+// accepted, and the progress of each scene load.
+struct Road {
+  struct Load {
+    std::string scene;
+    double time = 0.0;
+    std::vector<float> progress;  // the preloader's reports; a load at once reports none
+  };
+  std::vector<std::string> scenes;  // active scenes in order
+  std::vector<Load> loads;
+  std::vector<float> pendingProgress;  // reported before the load they belong to activates
+  double noticeAcceptedAt = -1.0;
+
+  void Follow(engine::Device& device) {
+    engine::Device::Scope scope(device);
+    engine::SceneManager::activeSceneChanged().Subscribe([this](engine::Scene& s) { scenes.push_back(s.name()); });
+    engine::SceneManager::sceneLoaded().Subscribe([this, &device](engine::Scene& s, engine::LoadSceneMode) {
+      loads.push_back(Load{s.name(), device.time().realTime, std::exchange(pendingProgress, {})});
+    });
+    game::Brisk::SceneLoader::onSceneLoadingProgressChanged().Subscribe(
+        [this](float p) { pendingProgress.push_back(p); });
+    // Looks at the saved notice answer at the end of every frame until it is given.
+    device.AddPhaseHandler(engine::Phase::Commit, [this](engine::Device& d) {
+      if (noticeAcceptedAt < 0.0 && game::GameData::GetInt("PrivacyPolicy", 0) == 1) noticeAcceptedAt = d.time().realTime;
+    });
+  }
 };
 
 int Run(const Options& options) {
@@ -64,6 +99,8 @@ int Run(const Options& options) {
   harnessOptions.simulation.seed = options.seed;
   harnessOptions.networkSeed = options.seed;
   harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
+  // Declared before the simulation: the devices' events point into it until they go.
+  std::vector<std::unique_ptr<Road>> roads;
   netservice::Harness sim(content, harnessOptions);
 
   for (int i = 0; i < options.devices; ++i) {
@@ -77,7 +114,10 @@ int Run(const Options& options) {
     settings.consoleLogLevel = level;
     const int index = sim.AddDevice(settings);
     engine::Device* device = sim.device(index);
+    roads.push_back(std::make_unique<Road>());
+    roads.back()->Follow(*device);
     engine::Device::Scope scope(*device);
+    game::Autopilot::Install(*device);
     engine::SceneManager::LoadScene(0);
   }
 
@@ -116,12 +156,33 @@ int Run(const Options& options) {
                     {"bytesUp", traffic.bytesUp},
                     {"messagesDown", traffic.messagesDown},
                     {"bytesDown", traffic.bytesDown}};
+    const Road& road = *roads[static_cast<std::size_t>(i)];
+    d["scenes"] = road.scenes;
+    d["noticeAccepted"] = road.noticeAcceptedAt >= 0.0;
+    if (road.noticeAcceptedAt >= 0.0) d["noticeAcceptedAt"] = road.noticeAcceptedAt;
+    nlohmann::ordered_json loads = nlohmann::ordered_json::array();
+    for (const Road::Load& load : road.loads) {
+      loads.push_back({{"scene", load.scene}, {"time", load.time}, {"progress", load.progress}});
+    }
+    d["loads"] = std::move(loads);
     d["log"] = {{"info", log.Count(engine::LogLevel::Info)},
                 {"warning", log.Count(engine::LogLevel::Warning)},
                 {"error", log.Count(engine::LogLevel::Error)}};
     std::printf("%s: %lld frames, log info %zu warning %zu error %zu\n", device->name().c_str(),
                 static_cast<long long>(sim.framesRun(i)), log.Count(engine::LogLevel::Info),
                 log.Count(engine::LogLevel::Warning), log.Count(engine::LogLevel::Error));
+    std::string scenes;
+    for (const std::string& scene : road.scenes) scenes += (scenes.empty() ? "" : " -> ") + scene;
+    std::printf("%s: road %s; notice %s\n", device->name().c_str(), scenes.empty() ? "(none)" : scenes.c_str(),
+                road.noticeAcceptedAt >= 0.0
+                    ? ("accepted at " + engine::Format("{0:F2}", road.noticeAcceptedAt) + " s").c_str()
+                    : "not accepted");
+    for (const Road::Load& load : road.loads) {
+      std::string progress;
+      for (float p : load.progress) progress += " " + engine::Format("{0:F2}", p);
+      std::printf("%s:   loaded %s at %.2f s, progress%s\n", device->name().c_str(), load.scene.c_str(), load.time,
+                  progress.empty() ? " at once" : progress.c_str());
+    }
     devices.push_back(std::move(d));
   }
   report["devices"] = std::move(devices);

@@ -149,7 +149,7 @@ void NavMeshSourceMesh::SetBox(Vector3 c, Vector3 s) {
 NavWorld::NavWorld(Device& device) : device_(device) {
   handler_ = device.AddPhaseHandler(Phase::AfterFrame, [this](Device&) { Update(); }, -100);
   avoidance_ = dtAllocObstacleAvoidanceQuery();
-  if (avoidance_ != nullptr) avoidance_->init(16, 8);
+  if (avoidance_ != nullptr) avoidance_->init(kMaxNeighbours, 8);
   Device::Scope scope(device);
   // Even a build made while the scene was activating may have missed colliders enabled after
   // it, so every load makes the mesh stale.

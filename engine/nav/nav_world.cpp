@@ -523,13 +523,15 @@ void NavWorld::MoveAgent(AgentState& s, float dt) {
   Vector3 velocity = Vector3::MoveTowards(s.velocity, s.desiredVelocity, std::max(0.0f, agent.acceleration) * dt);
   if (agent.obstacleAvoidanceType > 0 && avoidance_ != nullptr && dt > 0.0f) {
     avoidance_->reset();
+    neighbours_.clear();
     const float range = agent.radius + kNeighbourRange;
     for (const auto& other : agents_) {
       if (other == nullptr || other.get() == &s || !other->onMesh) continue;
       NavMeshAgent* o = other->agent.get();
       if (o == nullptr || o->avoidancePriority > agent.avoidancePriority) continue;
-      if (Vector3::Distance(other->pos, s.pos) > range + o->radius) continue;
-      avoidance_->addCircle(F(other->pos), o->radius, F(other->velocity), F(other->desiredVelocity));
+      const float d = Vector3::Distance(other->pos, s.pos);
+      if (d > range + o->radius) continue;
+      neighbours_.push_back({d - o->radius, other->pos, other->velocity, other->desiredVelocity, o->radius});
     }
     for (const ObstacleState& ob : obstacles_) {
       const NavMeshObstacle* o = ob.obstacle.get();
@@ -540,9 +542,18 @@ void NavWorld::MoveAgent(AgentState& s, float dt) {
       const float r = o->shape == NavMeshObstacleShape::Box
                           ? 0.5f * std::hypot(o->size.x * scale.x, o->size.z * scale.z)
                           : o->radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
-      if (Dist2D(c, s.pos) > range + r) continue;
-      const Vector3 at{c.x, s.pos.y, c.z};
-      avoidance_->addCircle(F(at), r, F(Vector3::zero), F(Vector3::zero));
+      const float d = Dist2D(c, s.pos);
+      if (d > range + r) continue;
+      neighbours_.push_back({d - r, {c.x, s.pos.y, c.z}, Vector3::zero, Vector3::zero, r});
+    }
+    // In a crowd the nearest edges matter; the sort is stable, so ties keep their order.
+    if (neighbours_.size() > static_cast<std::size_t>(kMaxNeighbours)) {
+      std::stable_sort(neighbours_.begin(), neighbours_.end(),
+                       [](const Neighbour& a, const Neighbour& b) { return a.distance < b.distance; });
+      neighbours_.resize(kMaxNeighbours);
+    }
+    for (const Neighbour& n : neighbours_) {
+      avoidance_->addCircle(F(n.position), n.radius, F(n.velocity), F(n.desiredVelocity));
     }
     if (avoidance_->getObstacleCircleCount() > 0) {
       static constexpr unsigned char kDivs[4] = {5, 5, 7, 7};

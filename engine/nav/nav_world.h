@@ -156,6 +156,14 @@ class NavWorld {
   dtNavMeshQuery* query_ = nullptr;
   dtTileCache* cache_ = nullptr;
   dtObstacleAvoidanceQuery* avoidance_ = nullptr;
+  // Circles an agent's avoidance may consider; beyond this the nearest are kept.
+  static constexpr int kMaxNeighbours = 16;
+  struct Neighbour {
+    float distance = 0.0f;
+    Vector3 position, velocity, desiredVelocity;
+    float radius = 0.0f;
+  };
+  std::vector<Neighbour> neighbours_;  // reused by every agent's avoidance
   std::unique_ptr<dtTileCacheAlloc> alloc_;
   std::unique_ptr<Compressor> compressor_;
   std::unique_ptr<MeshProcess> process_;

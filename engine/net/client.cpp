@@ -49,7 +49,8 @@ void Client::SetNickname(std::string nickname) {
   if (inRoom_) {
     if (auto it = room_.players.find(localActor_); it != room_.players.end()) it->second.nickname = nickname_;
   }
-  if (link_ != nullptr && authAnswered_) SendWire(netservice::SetNickname{nickname_});
+  // Before the sign-in goes out it carries the nickname; after, this follows it in order.
+  if (link_ != nullptr && authSent_) SendWire(netservice::SetNickname{nickname_});
 }
 
 bool Client::IsConnected() const {

@@ -149,6 +149,9 @@ class Client {
   double sendRate() const { return sendRate_; }
   void SetSerializationRate(double perSecond);
   double serializationRate() const { return serializationRate_; }
+  // Kept and read back only: a level load is the game's own, with the queue paused.
+  void SetAutomaticallySyncScene(bool on) { automaticallySyncScene_ = on; }
+  bool automaticallySyncScene() const { return automaticallySyncScene_; }
 
   // --- Networked objects ----------------------------------------------------------------
   // A player-owned object, built through Instantiate at once on this device.
@@ -294,6 +297,7 @@ class Client {
 
   double sendRate_ = 20.0;
   double serializationRate_ = 10.0;
+  bool automaticallySyncScene_ = false;
   double nextSerialization_ = 0.0;
   double nextFlush_ = 0.0;
   std::uint32_t streamSequence_ = 0;

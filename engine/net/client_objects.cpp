@@ -2,6 +2,7 @@
 // events and streams.
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -99,8 +100,10 @@ MessageInfo Client::RemoteInfo(int sender, double sentTime, NetView* view) const
 
 int Client::NextCreatedId() {
   const int base = std::max(localActor_, 1) * kViewBlock;
-  for (int tries = 0; tries < kViewBlock; ++tries) {
-    if (nextCreated_ >= kViewBlock) nextCreated_ = 1;
+  // The last actor's block is cut short by the int's top.
+  const int end = static_cast<int>(std::min<std::int64_t>(kViewBlock, std::int64_t{INT32_MAX} - base + 1));
+  for (int tries = 0; tries < end; ++tries) {
+    if (nextCreated_ >= end) nextCreated_ = 1;
     const int id = base + nextCreated_++;
     if (FindView(id) == nullptr) return id;
   }

@@ -38,12 +38,22 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     world->device().log().Write(LogLevel::Error, "CharacterController.Move: the motion is not finite");
     return CollisionFlags::None;
   }
-  world->Sync();
+  // Between its own sweeps no game code runs but the hit hooks, so the move syncs once at its
+  // start and again after each hook that ran; queries made by the hooks sync as usual.
+  const bool outerHeld = world->querySyncHeld();
+  world->HoldQuerySync(false);
+  world->Sync(true);
   ColliderEntry* self = world->EntryOf(*this);
-  if (self == nullptr) return CollisionFlags::None;
+  if (self == nullptr) {
+    world->HoldQuerySync(outerHeld);
+    return CollisionFlags::None;
+  }
+  world->HoldQuerySync(true);
 
-  const float r = std::max(radius_, 1e-3f);
-  const float h = std::max(height_, 2.0f * r);
+  const Vector3 lossy = transform().lossyScale();
+  const ControllerCapsule size = CapsuleOf(*this, Vector3{std::fabs(lossy.x), std::fabs(lossy.y), std::fabs(lossy.z)});
+  const float r = size.radius;
+  const float h = size.height;
   const float skin = skinWidth_;
   btCapsuleShape capsule(r, h - 2.0f * r);
   QueryFilter filter;
@@ -52,7 +62,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   filter.meetWith = self;
 
   const Quaternion rot = transform().rotation();
-  const Vector3 offset = rot * center_;
+  const Vector3 offset = rot * size.center;
   const Vector3 start = transform().position() + offset;
   // Overlaps left by others (a wall moved onto the capsule) resolve now: out of them, plus
   // the skin.
@@ -87,7 +97,14 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     info.normal = hit.normal;
     info.moveDirection = dir;
     info.moveLength = length;
-    SendHook(gameObject(), kHookControllerHit, [&](Behaviour& b) { b.ControllerHitStep(info); });
+    bool ran = false;
+    world->HoldQuerySync(false);
+    SendHook(gameObject(), kHookControllerHit, [&](Behaviour& b) {
+      ran = true;
+      b.ControllerHitStep(info);
+    });
+    if (ran) world->Sync(true);
+    world->HoldQuerySync(true);
   };
   // The first surface the capsule meets from `from` along `dir` within `dist` (plus the skin),
   // facing the motion.
@@ -191,6 +208,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     if (!(attempt == 0 && lift > 0.0f && steepLanding && movingSideways)) break;
   }
 
+  world->HoldQuerySync(outerHeld);
   const Vector3 achieved = pos - start;
   transform().SetPosition(pos - offset);
   flags_ = flags;

@@ -55,7 +55,10 @@ struct LayerPair {
 // How two materials' values combine.
 enum class PhysicMaterialCombine { Average = 0, Minimum = 1, Multiply = 2, Maximum = 3 };
 
-// Surface values of a collider. Colliders hold it by pointer and compare it by identity.
+// Surface values of a collider. Colliders hold it by pointer and compare it by identity. At
+// each contact the two sides' values combine by the later of their two modes in Average,
+// Minimum, Multiply, Maximum (a collider without one has the settings' defaults, Average);
+// contacts slide with the dynamic friction.
 struct PhysicMaterial : Asset {
   std::string materialName;  // empty: the asset's name
   float dynamicFriction = 0.6f;
@@ -595,6 +598,9 @@ class WheelCollider : public Collider {
 enum class ConfigurableJointMotion { Locked = 0, Limited = 1, Free = 2 };
 enum class RotationDriveMode { XYAndZ = 0, Slerp = 1 };
 
+// A spring towards the target position and a damper towards the target velocity, their sum
+// capped at maximumForce (newtons, or newton-metres for turns). Stiffness and damping are
+// lowered where the step could not follow them stably.
 struct JointDrive {
   float positionSpring = 0.0f;
   float positionDamper = 0.0f;
@@ -672,9 +678,16 @@ class ConfigurableJoint : public Joint {
   SoftJointLimit angularZLimit;
   JointDrive xDrive, yDrive, zDrive;
   JointDrive angularXDrive, angularYZDrive, slerpDrive;
+  // XYAndZ: angularXDrive about the joint's x, angularYZDrive about y and z, each capped on
+  // its own. Slerp: slerpDrive about the axis of the whole turn, capped on the torque's size.
   RotationDriveMode rotationDriveMode = RotationDriveMode::XYAndZ;
-  Vector3 targetPosition = Vector3::zero;  // in the joint's frame
+  // The linear drives take the body's anchor to the connected anchor minus targetPosition,
+  // moving at minus targetVelocity, along the connected side's joint axes (the world's axes
+  // when configuredInWorldSpace).
+  Vector3 targetPosition = Vector3::zero;
   Vector3 targetVelocity = Vector3::zero;
+  // The rotation drives turn the body's joint frame to the connected one's times the inverse
+  // of targetRotation (applied about the world's axes when configuredInWorldSpace).
   Quaternion targetRotation = Quaternion::identity;
   bool configuredInWorldSpace = false;
 };

@@ -82,8 +82,10 @@ bool QueryFilter::Accepts(const PhysicsWorld& world, const ColliderEntry& e) con
   if (&e == self) return false;
   if (ownBody != nullptr && e.body == ownBody) return false;
   if (e.trigger && !hitTriggers) return false;
-  if (((static_cast<std::uint32_t>(layerMask) >> e.layer) & 1u) == 0) return false;
-  if (meetWith != nullptr && !world.MayMeet(*meetWith, e)) return false;
+  // Layers are read live: a query's sync leaves layer changes to the step's.
+  const int layer = e.go->layer();
+  if (((static_cast<std::uint32_t>(layerMask) >> layer) & 1u) == 0) return false;
+  if (meetWith != nullptr && !world.MayMeetOnLayers(*meetWith, meetWith->go->layer(), e, layer)) return false;
   return Live(e);
 }
 
@@ -307,7 +309,7 @@ void RayAll(PhysicsWorld& world, Vector3 origin, Vector3 direction, float distan
             std::vector<RawHit>& out) {
   out.clear();
   if (direction.sqrMagnitude() < 1e-12f || !(distance > 0.0f) || !std::isfinite(origin.x + origin.y + origin.z)) return;
-  world.Sync();
+  world.Sync(true);
   const Vector3 dir = direction.normalized();
   const float reach = Reach(distance);
   std::vector<RawHit> found;
@@ -371,7 +373,7 @@ struct ProbeContacts : btCollisionWorld::ContactResultCallback {
 
 void RunProbe(PhysicsWorld& world, btCollisionShape& shape, const btTransform& pose, const QueryFilter& filter,
               ProbeContacts& cb) {
-  world.Sync();
+  world.Sync(true);
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(pose);
@@ -422,7 +424,7 @@ void SweepAll(PhysicsWorld& world, const btConvexShape& shape, const btTransform
   hits.clear();
   overlaps.clear();
   if (direction.sqrMagnitude() < 1e-12f || !(distance > 0.0f)) return;
-  world.Sync();
+  world.Sync(true);
   OverlapAll(world, const_cast<btConvexShape&>(shape), from, filter, overlaps);
   const Vector3 dir = direction.normalized();
   const float reach = Reach(distance);

@@ -79,10 +79,18 @@ bool PoseChain::Changed(const Transform& t, bool* reparented) {
   return changed;
 }
 
+ControllerCapsule CapsuleOf(const CharacterController& c, Vector3 s) {
+  ControllerCapsule cap;
+  cap.radius = std::max(1e-3f, std::fabs(c.radius()) * std::max(s.x, s.z));
+  cap.height = std::max(std::fabs(c.height()) * s.y, 2.0f * cap.radius);
+  cap.center = Vector3::Scale(c.center(), s);
+  return cap;
+}
+
 btTransform ColliderEntry::WorldShapePose() const {
   if (controller) {
     const auto* cc = static_cast<const CharacterController*>(collider);
-    return btTransform(btQuaternion::getIdentity(), ToBt(pos + rot * cc->center()));
+    return btTransform(btQuaternion::getIdentity(), ToBt(pos + rot * CapsuleOf(*cc, scale).center));
   }
   return ObjectPose() * shapeLocal;
 }
@@ -127,8 +135,8 @@ PhysicsWorld::PhysicsWorld(Device& device) : device_(device) {
   dynDispatcher_ = std::make_unique<FilteringDispatcher>(config_.get(), this, false);
   dynBroadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamicsWorld_ = std::make_unique<btDiscreteDynamicsWorld>(dynDispatcher_.get(), dynBroadphase_.get(),
-                                                             solver_.get(), config_.get());
+  dynamicsWorld_ = std::make_unique<ContactWorld>(this, dynDispatcher_.get(), dynBroadphase_.get(), solver_.get(),
+                                                  config_.get());
   dynamicsWorld_->setGravity(btVector3(0, 0, 0));  // per body, from gravity_
   dynamicsWorld_->getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
   dynFilter_ = std::make_unique<PairFilter>(this, false);
@@ -208,9 +216,13 @@ bool PhysicsWorld::PairIgnored(const Collider& a, const Collider& b) const {
 }
 
 bool PhysicsWorld::MayMeet(const ColliderEntry& a, const ColliderEntry& b) const {
+  return MayMeetOnLayers(a, a.layer, b, b.layer);
+}
+
+bool PhysicsWorld::MayMeetOnLayers(const ColliderEntry& a, int layerA, const ColliderEntry& b, int layerB) const {
   if (&a == &b) return false;
   if (a.body != nullptr && a.body == b.body) return false;
-  if (LayersIgnored(a.layer, b.layer)) return false;
+  if (LayersIgnored(layerA, layerB)) return false;
   if (PairIgnored(*a.collider, *b.collider)) return false;
   return true;
 }
@@ -228,18 +240,22 @@ bool PhysicsWorld::ObjectsMayMeet(const btCollisionObject* a, const btCollisionO
   }
   const int ka = a->getUserIndex();
   const int kb = b->getUserIndex();
+  // Solid pairs of colliders meet when any of their colliders may: the points of the pairs
+  // that may not are dropped before the solver (PrepareContacts).
+  auto solidsMeet = [this](const ColliderEntry& x, const ColliderEntry& y) {
+    return !LayersIgnored(x.layer, y.layer) && !PairIgnored(*x.collider, *y.collider);
+  };
   if (ka == kBodyObject && kb == kBodyObject) {
     const auto* ba = static_cast<const BodyEntry*>(a->getUserPointer());
     const auto* bb = static_cast<const BodyEntry*>(b->getUserPointer());
     if (ba->children.empty() || bb->children.empty()) return false;
     if (ba->kinematic && bb->kinematic) return false;
-    if (LayersIgnored(ba->body->gameObject().layer(), bb->body->gameObject().layer())) return false;
     for (const ColliderEntry* ca : ba->children) {
       for (const ColliderEntry* cb : bb->children) {
-        if (PairIgnored(*ca->collider, *cb->collider)) return false;
+        if (solidsMeet(*ca, *cb)) return true;
       }
     }
-    return true;
+    return false;
   }
   if (ka == kColliderObject && kb == kColliderObject) return false;  // statics and controllers
   const btCollisionObject* bodyObj = ka == kBodyObject ? a : b;
@@ -247,11 +263,81 @@ bool PhysicsWorld::ObjectsMayMeet(const btCollisionObject* a, const btCollisionO
   const auto* body = static_cast<const BodyEntry*>(bodyObj->getUserPointer());
   const auto* other = static_cast<const ColliderEntry*>(otherObj->getUserPointer());
   if (body == nullptr || other == nullptr || body->children.empty() || body->kinematic) return false;
-  if (LayersIgnored(body->body->gameObject().layer(), other->layer)) return false;
   for (const ColliderEntry* c : body->children) {
-    if (PairIgnored(*c->collider, *other->collider)) return false;
+    if (solidsMeet(*c, *other)) return true;
   }
-  return true;
+  return false;
+}
+
+// --- Contacts ------------------------------------------------------------------------------------
+
+namespace {
+
+struct Surface {
+  float friction;
+  float bounciness;
+  int frictionCombine;
+  int bounceCombine;
+};
+
+// Of two modes the later one in Average, Minimum, Multiply, Maximum applies.
+float Combine(float a, float b, int modeA, int modeB) {
+  switch (static_cast<PhysicMaterialCombine>(std::clamp(std::max(modeA, modeB), 0, 3))) {
+    case PhysicMaterialCombine::Minimum: return std::min(a, b);
+    case PhysicMaterialCombine::Multiply: return a * b;
+    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+    case PhysicMaterialCombine::Average: break;
+  }
+  return 0.5f * (a + b);
+}
+
+}  // namespace
+
+void ContactWorld::solveConstraints(btContactSolverInfo& info) {
+  world_->PrepareContacts(m_predictiveManifolds);
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+ColliderEntry* PhysicsWorld::PointEntry(const btCollisionObject* o, int index) {
+  if (o->getUserIndex() == kBodyObject) {
+    auto* b = static_cast<BodyEntry*>(o->getUserPointer());
+    if (b->children.empty()) return nullptr;
+    if (index < 0 || index >= static_cast<int>(b->children.size())) index = 0;
+    return b->children[static_cast<std::size_t>(index)];
+  }
+  return static_cast<ColliderEntry*>(o->getUserPointer());
+}
+
+void PhysicsWorld::PrepareContacts(const btAlignedObjectArray<btPersistentManifold*>& predictive) {
+  auto surface = [this](const ColliderEntry& e) {
+    if (const PhysicMaterial* m = e.collider->sharedMaterial()) {
+      return Surface{m->dynamicFriction, m->bounciness, m->frictionCombine, m->bounceCombine};
+    }
+    return Surface{settings_.defaultFriction, settings_.defaultBounciness, 0, 0};
+  };
+  btDispatcher* d = dynamicsWorld_->getDispatcher();
+  const int n = d->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    const bool isPredictive = predictive.findLinearSearch(m) < predictive.size();
+    for (int p = m->getNumContacts() - 1; p >= 0; --p) {
+      btManifoldPoint& pt = m->getContactPoint(p);
+      const ColliderEntry* a = PointEntry(m->getBody0(), pt.m_index0);
+      const ColliderEntry* b = PointEntry(m->getBody1(), pt.m_index1);
+      if (a == nullptr || b == nullptr) continue;
+
+      if (!isPredictive && (LayersIgnored(a->layer, b->layer) || PairIgnored(*a->collider, *b->collider))) {
+        m->removeContactPoint(p);
+        continue;
+      }
+      const Surface sa = surface(*a), sb = surface(*b);
+      pt.m_combinedFriction = std::clamp(Combine(sa.friction, sb.friction, sa.frictionCombine, sb.frictionCombine),
+                                         0.0f, 10.0f);
+      if (!isPredictive) {
+        pt.m_combinedRestitution = Combine(sa.bounciness, sb.bounciness, sa.bounceCombine, sb.bounceCombine);
+      }
+    }
+  }
 }
 
 // --- Membership ----------------------------------------------------------------------------------
@@ -288,6 +374,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
                 raw);
   colliders_[raw->id] = std::move(e);
   membershipDirty_ = true;
+  watchesValid_ = false;
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -317,6 +404,7 @@ void PhysicsWorld::DestroyEntry(std::uint64_t id) {
   order_.erase(std::remove(order_.begin(), order_.end(), &e), order_.end());
   colliders_.erase(it);
   membershipDirty_ = true;
+  watchesValid_ = false;
 }
 
 void PhysicsWorld::ColliderChanged(Collider& c) {
@@ -326,7 +414,10 @@ void PhysicsWorld::ColliderChanged(Collider& c) {
 }
 
 void PhysicsWorld::ShapeChanged(Collider& c) {
-  if (auto* e = EntryOf(c)) e->shapeDirty = true;
+  if (auto* e = EntryOf(c)) {
+    e->shapeDirty = true;
+    shapesDirty_ = true;
+  }
 }
 
 void PhysicsWorld::AddBody(Rigidbody& b) {
@@ -455,8 +546,8 @@ void PhysicsWorld::BuildShape(ColliderEntry& e) {
     shape = std::make_unique<btSphereShape>(std::max(1e-4f, std::fabs(sphere->radius()) * MaxOf(s.x, s.y, s.z)));
     e.shapeLocal.setOrigin(ToBt(Vector3::Scale(sphere->center(), s)));
   } else if (auto* cc = dynamic_cast<CharacterController*>(&c)) {
-    const float r = std::max(1e-3f, cc->radius());
-    shape = std::make_unique<btCapsuleShape>(r, std::max(0.0f, cc->height() - 2.0f * r));
+    const ControllerCapsule cap = CapsuleOf(*cc, s);
+    shape = std::make_unique<btCapsuleShape>(cap.radius, cap.height - 2.0f * cap.radius);
   } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
     const int axis = cap->direction();
     const float along = s[axis];
@@ -682,8 +773,79 @@ void PhysicsWorld::RebuildCompound(BodyEntry& b) {
 
 // --- Sync ---------------------------------------------------------------------------------------
 
-void PhysicsWorld::Sync() {
-  if (holdSync_) return;
+PhysicsWorld::PoseWatch PhysicsWorld::Watch(ColliderEntry& e) {
+  const Transform& t = *e.tr;
+  return PoseWatch{&t, &e, t.localPosition(), t.localRotation(), t.localScale(),
+                   t.parent() == nullptr};
+}
+
+void PhysicsWorld::SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& gone) {
+  GameObject& go = *e.go;
+  if (e.collider->pendingDestroy() || go.pendingDestroy()) {
+    gone.push_back(e.id);
+    return;
+  }
+  if (go.layer() != e.layer) {
+    // A layer change ends the collider's pairs: it re-enters the world.
+    e.layer = go.layer();
+    e.registration = ++lastRegistration_;
+    RemoveQuery(e);
+    RemoveSolid(e);
+  }
+  bool movedNow = false;
+  bool reparented = false;
+  const bool first = e.chain.links.empty();
+  if (e.chain.Changed(*e.tr, &reparented)) {
+    // A collider moved into or out of a body's hierarchy changes hands (not on its first read).
+    if (reparented && !first) membershipDirty_ = true;
+    const Vector3 s = AbsScale(*e.tr);
+    if (!Same(s, e.scale)) e.shapeDirty = true;
+    const Vector3 p = e.tr->position();
+    const Quaternion q = e.tr->rotation();
+    movedNow = !Same(p, e.pos) || !Same(q, e.rot);
+    if (movedNow) {
+      e.pos = p;
+      e.rot = q;
+      e.moved = true;
+    }
+  }
+  if (e.shapeDirty) {
+    RemoveQuery(e);
+    RemoveSolid(e);
+    BuildShape(e);
+    if (e.body != nullptr) e.body->compoundDirty = true;
+  }
+  if (e.body != nullptr) {
+    if (movedNow && &go != &e.body->body->gameObject()) {
+      const btTransform rel = Pose(e.body->pos, e.body->rot).inverse() * e.ObjectPose();
+      const btTransform& old = e.relative;
+      if (!(rel.getOrigin() - old.getOrigin()).fuzzyZero() ||
+          std::fabs(rel.getRotation().dot(old.getRotation())) < 1.0f - 1e-7f) {
+        e.relative = rel;
+        if (!e.trigger && e.childIndex >= 0 && !e.body->compoundDirty) {
+          const btTransform shift(btQuaternion::getIdentity(), ToBt(-e.body->com));
+          e.body->compound->updateChildTransform(e.childIndex, shift * rel * e.shapeLocal);
+          WakeBody(*e.body);
+        }
+        SetQueryPose(e, Pose(e.body->pos, e.body->rot) * rel * e.shapeLocal);
+      }
+    }
+    if (!e.inQueryWorld) InsertQuery(e);
+  } else {
+    if (movedNow) {
+      SetQueryPose(e, e.WorldShapePose());
+      if (e.solid) {
+        e.solid->setWorldTransform(e.WorldShapePose());
+        dynamicsWorld_->updateSingleAabb(e.solid.get());
+      }
+    }
+    if (!e.inQueryWorld) InsertQuery(e);
+    if (!e.solid) InsertSolid(e);
+  }
+}
+
+void PhysicsWorld::Sync(bool forQuery) {
+  if (holdSync_ || (forQuery && querySyncHeld_)) return;
   // What is pending destruction leaves queries and contacts at once.
   std::vector<Rigidbody*> goneBodies;
   for (auto& [id, b] : bodies_) {
@@ -722,71 +884,30 @@ void PhysicsWorld::Sync() {
     }
   }
 
+  // Colliders: every one on a full sync. Before a query only those whose own transform was
+  // written or that sit below another transform are looked at: for a root collider an unchanged
+  // local pose is an unchanged world pose, and a change of its layer or its destruction
+  // matters to queries only as they filter (they read both live).
   std::vector<std::uint64_t> gone;
-  for (ColliderEntry* ep : order_) {
-    ColliderEntry& e = *ep;
-    GameObject& go = *e.go;
-    if (e.collider->pendingDestroy() || go.pendingDestroy()) {
-      gone.push_back(e.id);
-      continue;
-    }
-    if (go.layer() != e.layer) {
-      // A layer change ends the collider's pairs: it re-enters the world.
-      e.layer = go.layer();
-      e.registration = ++lastRegistration_;
-      RemoveQuery(e);
-      RemoveSolid(e);
-    }
-    bool movedNow = false;
-    bool reparented = false;
-    const bool first = e.chain.links.empty();
-    if (e.chain.Changed(*e.tr, &reparented)) {
-      // A collider moved into or out of a body's hierarchy changes hands (not on its first read).
-      if (reparented && !first) membershipDirty_ = true;
-      const Vector3 s = AbsScale(*e.tr);
-      if (!Same(s, e.scale)) e.shapeDirty = true;
-      const Vector3 p = e.tr->position();
-      const Quaternion q = e.tr->rotation();
-      movedNow = !Same(p, e.pos) || !Same(q, e.rot);
-      if (movedNow) {
-        e.pos = p;
-        e.rot = q;
-        e.moved = true;
+  const bool light = forQuery && !membershipDirty_ && !shapesDirty_ && watchesValid_;
+  if (light) {
+    for (PoseWatch& w : watches_) {
+      const Transform& t = *w.tr;
+      if (w.root && t.parent() == nullptr && Same(t.localPosition(), w.position) &&
+          Same(t.localRotation(), w.rotation) && Same(t.localScale(), w.scale)) {
+        continue;
       }
+      SyncCollider(*w.entry, gone);
+      w = Watch(*w.entry);
     }
-    if (e.shapeDirty) {
-      RemoveQuery(e);
-      RemoveSolid(e);
-      BuildShape(e);
-      if (e.body != nullptr) e.body->compoundDirty = true;
+  } else {
+    watches_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      SyncCollider(*order_[i], gone);
+      watches_[i] = Watch(*order_[i]);
     }
-    if (e.body != nullptr) {
-      if (movedNow && &go != &e.body->body->gameObject()) {
-        const btTransform rel = Pose(e.body->pos, e.body->rot).inverse() * e.ObjectPose();
-        const btTransform& old = e.relative;
-        if (!(rel.getOrigin() - old.getOrigin()).fuzzyZero() ||
-            std::fabs(rel.getRotation().dot(old.getRotation())) < 1.0f - 1e-7f) {
-          e.relative = rel;
-          if (!e.trigger && e.childIndex >= 0 && !e.body->compoundDirty) {
-            const btTransform shift(btQuaternion::getIdentity(), ToBt(-e.body->com));
-            e.body->compound->updateChildTransform(e.childIndex, shift * rel * e.shapeLocal);
-            WakeBody(*e.body);
-          }
-          SetQueryPose(e, Pose(e.body->pos, e.body->rot) * rel * e.shapeLocal);
-        }
-      }
-      if (!e.inQueryWorld) InsertQuery(e);
-    } else {
-      if (movedNow) {
-        SetQueryPose(e, e.WorldShapePose());
-        if (e.solid) {
-          e.solid->setWorldTransform(e.WorldShapePose());
-          dynamicsWorld_->updateSingleAabb(e.solid.get());
-        }
-      }
-      if (!e.inQueryWorld) InsertQuery(e);
-      if (!e.solid) InsertSolid(e);
-    }
+    watchesValid_ = true;  // until an entry comes or goes
+    shapesDirty_ = false;
   }
   for (std::uint64_t id : gone) DestroyEntry(id);
   for (auto& [id, b] : bodies_) {
@@ -856,6 +977,7 @@ void PhysicsWorld::Step(float dt) {
   Sync();
   UpdateJoints();
   holdSync_ = true;
+  ApplyDrives(dt);
   // Wheels and buoyancy add their forces through the bodies' gathered sums.
   for (auto& [id, b] : bodies_) {
     for (WheelCollider* w : b->wheels) {
@@ -1019,15 +1141,6 @@ void PhysicsWorld::DetectCollisions() {
   std::map<PairKey, PairState> now;
   btDispatcher* d = dynamicsWorld_->getDispatcher();
   const int n = d->getNumManifolds();
-  auto entryFor = [](const btCollisionObject* o, int index) -> ColliderEntry* {
-    if (o->getUserIndex() == kBodyObject) {
-      auto* b = static_cast<BodyEntry*>(o->getUserPointer());
-      if (b->children.empty()) return nullptr;
-      if (index < 0 || index >= static_cast<int>(b->children.size())) index = 0;
-      return b->children[static_cast<std::size_t>(index)];
-    }
-    return static_cast<ColliderEntry*>(o->getUserPointer());
-  };
   auto pointVelocity = [](const ColliderEntry* e, const btVector3& p) {
     if (e->body == nullptr) return btVector3(0, 0, 0);
     const btVector3 c = e->body->rb->getCenterOfMassPosition();
@@ -1040,8 +1153,8 @@ void PhysicsWorld::DetectCollisions() {
     for (int p = 0; p < m->getNumContacts(); ++p) {
       const btManifoldPoint& pt = m->getContactPoint(p);
       if (pt.getDistance() > 0.01f) continue;
-      ColliderEntry* a = entryFor(o0, pt.m_index0);
-      ColliderEntry* b = entryFor(o1, pt.m_index1);
+      ColliderEntry* a = PointEntry(o0, pt.m_index0);
+      ColliderEntry* b = PointEntry(o1, pt.m_index1);
       if (a == nullptr || b == nullptr) continue;
       const bool dynA = a->body != nullptr && !a->body->kinematic;
       const bool dynB = b->body != nullptr && !b->body->kinematic;

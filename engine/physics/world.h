@@ -48,6 +48,16 @@ struct PoseChain {
   bool Changed(const Transform& t, bool* reparented = nullptr);
 };
 
+// A controller's capsule in world sizes: the radius scales with the larger horizontal scale,
+// the height with the vertical one, and the centre with the scale (still in the object's
+// rotation).
+struct ControllerCapsule {
+  float radius;
+  float height;  // caps included, at least 2 * radius
+  Vector3 center;
+};
+ControllerCapsule CapsuleOf(const CharacterController& c, Vector3 absScale);
+
 // Kinds of Bullet objects, in their user index.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
@@ -123,6 +133,9 @@ struct JointEntry {
   std::unique_ptr<btTypedConstraint> constraint;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;
+  // The joint frames in each body's centre-of-mass frame (b's in the world without a body).
+  btTransform frameA = btTransform::getIdentity();
+  btTransform frameB = btTransform::getIdentity();
 };
 
 // Bullet's dispatcher with the layer's pair rules.
@@ -145,6 +158,22 @@ class PairFilter : public btOverlapFilterCallback {
  private:
   PhysicsWorld* world_;
   bool colliderWorld_;
+};
+
+// Bullet's dynamics world with the layer's contact rules applied between the narrow phase
+// and the solver: ignored collider pairs inside compounds lose their points, and every point
+// gets the friction and bounciness its two materials combine to.
+class ContactWorld : public btDiscreteDynamicsWorld {
+ public:
+  ContactWorld(PhysicsWorld* world, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+               btConstraintSolver* solver, btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), world_(world) {}
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  PhysicsWorld* world_;
 };
 
 class PhysicsWorld {
@@ -172,7 +201,14 @@ class PhysicsWorld {
   bool PairIgnored(const Collider& a, const Collider& b) const;
   // May the two colliders meet (contacts, triggers, blocking)?
   bool MayMeet(const ColliderEntry& a, const ColliderEntry& b) const;
+  bool MayMeetOnLayers(const ColliderEntry& a, int layerA, const ColliderEntry& b, int layerB) const;
   bool ObjectsMayMeet(const btCollisionObject* a, const btCollisionObject* b, bool colliderWorld) const;
+  // Drops the points of pairs that may not meet and sets the combined friction and
+  // bounciness of the others; predictive points (continuous detection) keep theirs but get
+  // the combined friction.
+  void PrepareContacts(const btAlignedObjectArray<btPersistentManifold*>& predictive);
+  // The collider a manifold point belongs to on one side (a body's compound child by index).
+  static ColliderEntry* PointEntry(const btCollisionObject* o, int index);
 
   // --- Membership -----------------------------------------------------------------------------
   std::uint64_t NextColliderId() { return ++lastColliderId_; }
@@ -194,8 +230,12 @@ class PhysicsWorld {
   // The body's record in whichever world holds it, or null.
   static BodyEntry* BodyOf(const Rigidbody& b) { return static_cast<BodyEntry*>(b.entry_); }
 
-  // Picks up game writes, membership and shape changes.
-  void Sync();
+  // Picks up game writes, membership and shape changes. `forQuery`: only what a query can
+  // see (the rest waits for the next full sync, before the step).
+  void Sync(bool forQuery = false);
+  // While held, query syncs do nothing: the holder knows no game code ran since its own.
+  void HoldQuerySync(bool hold) { querySyncHeld_ = hold; }
+  bool querySyncHeld() const { return querySyncHeld_; }
   // One fixed step of `dt` seconds.
   void Step(float dt);
 
@@ -221,9 +261,24 @@ class PhysicsWorld {
   void DestroyEntry(std::uint64_t id);
   void SetQueryPose(ColliderEntry& e, const btTransform& objectPose);
   void SyncBody(BodyEntry& b);
+  // One collider's share of a sync; pending destruction adds it to `gone`.
+  void SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& gone);
+  // The local pose of a collider's transform as last synced, in collider-id order: a root
+  // transform whose local pose is unchanged needs no other look.
+  struct PoseWatch {
+    const Transform* tr;
+    ColliderEntry* entry;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    bool root;
+  };
+  static PoseWatch Watch(ColliderEntry& e);
   void ApplyGathered(BodyEntry& b, float dt);
   void WriteBack();
   void UpdateJoints();
+  // The drives of configurable joints, as forces gathered on their bodies.
+  void ApplyDrives(float dt);
   void UpdateSleep(float dt);
   void DetectTriggers();
   void DetectCollisions();
@@ -246,7 +301,7 @@ class PhysicsWorld {
   std::unique_ptr<FilteringDispatcher> dynDispatcher_;
   std::unique_ptr<btDbvtBroadphase> dynBroadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld_;
+  std::unique_ptr<ContactWorld> dynamicsWorld_;
   std::unique_ptr<PairFilter> dynFilter_;
   std::unique_ptr<FilteringDispatcher> colDispatcher_;
   std::unique_ptr<btDbvtBroadphase> colBroadphase_;
@@ -255,6 +310,10 @@ class PhysicsWorld {
 
   std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders_;
   std::vector<ColliderEntry*> order_;  // the same entries by id, for walks
+  std::vector<PoseWatch> watches_;     // of order_, rebuilt by every full sync
+  bool watchesValid_ = false;
+  bool shapesDirty_ = false;
+  bool querySyncHeld_ = false;
   std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies_;
   std::map<std::uint64_t, std::unique_ptr<JointEntry>> joints_;
   std::uint64_t lastJointId_ = 0;

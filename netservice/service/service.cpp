@@ -20,8 +20,10 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// The block of the last actor ends at the int's top, so the bounds are reckoned wider.
 bool InBlock(std::int32_t viewId, std::int32_t actor) {
-  return viewId > actor * kViewBlock && viewId < (actor + 1) * kViewBlock;
+  const std::int64_t base = std::int64_t{actor} * kViewBlock;
+  return viewId > base && viewId < base + kViewBlock;
 }
 
 // The service's work on one call: references to its parts.

@@ -132,6 +132,26 @@ TEST_F(Refusals, MatchmakingRequestsAreLimited) {
   EXPECT_EQ(limited, 5);
 }
 
+// An empty room kept alive, so one guest can use up its actor numbers.
+TEST_F(ServiceTest, ARoomSeatsAsManyActorsAsViewIdsFitAnInt) {
+  RoomOptions kept;
+  kept.emptyRoomTtl = 1e6;
+  const PeerId guest = Client();
+  Send(guest, CreateRoom{2, "r", kept, {}, {}});
+  for (int actor = 1; actor < 21474; ++actor) {
+    Send(guest, LeaveRoom{4, false});
+    now += 0.05;
+    Send(guest, JoinRoom{3, "r", "", {}});
+    if (actor % 1000 == 0) Clear();
+  }
+  ASSERT_EQ(Last<RoomJoined>(guest).localActor, 21474);
+  Send(guest, CreateObject{{2147483647}, "Player", {}, engine::Quaternion::identity, 0, {}, false, 0});
+  EXPECT_TRUE(TakeAll<Refused>(guest).empty());
+  const PeerId late = Client();
+  Send(late, JoinRoom{5, "r", "", {}});
+  EXPECT_EQ(Last<JoinFailed>(late).code, ErrorCode::RoomActorLimit);
+}
+
 class SmallCache : public ServiceTest {
  protected:
   static ServiceSettings Settings() {

@@ -36,7 +36,15 @@ TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
   ASSERT_EQ(report["devices"].size(), 3u);
   for (const auto& device : report["devices"]) {
     EXPECT_EQ(device["frames"].get<long long>(), 1800) << device.dump();
-    EXPECT_EQ(device["activeScene"].get<std::string>(), "Start");
+    // The pilot accepts the privacy notice; the menu opens through the preloader.
+    EXPECT_EQ(device["activeScene"].get<std::string>(), "MainMenu");
+    EXPECT_TRUE(device["noticeAccepted"].get<bool>());
+    EXPECT_EQ(device["scenes"], nlohmann::json({"Start", "Preloader", "MainMenu"}));
+    const auto& loads = device["loads"];
+    ASSERT_EQ(loads.size(), 3u);
+    const auto& progress = loads[2]["progress"];
+    ASSERT_GE(progress.size(), 2u) << "the menu's load reports rising progress";
+    for (std::size_t k = 1; k < progress.size(); ++k) EXPECT_GT(progress[k].get<double>(), progress[k - 1].get<double>());
     EXPECT_EQ(device["log"]["error"].get<long long>(), 0);
     // Each device keeps its own data folder and log.
     EXPECT_TRUE(std::filesystem::exists(dir / device["name"].get<std::string>() / "log.txt"));

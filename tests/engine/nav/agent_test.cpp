@@ -1,5 +1,5 @@
-// Agents: binding, planning, walking over the crosswalk link, carving, transform writes, the
-// per-device capacity, and isolation between devices.
+// Agents: binding, planning, walking over the crosswalk link, braking, avoidance, carving,
+// transform writes, the per-device capacity, and isolation between devices.
 
 #include <vector>
 
@@ -15,15 +15,17 @@ TEST_F(NavTest, AgentStopsAtTheLinkReportsItAndCrossesByHandOrByItself) {
     const char* what;
     Vector3 from, to;
     bool autoTraverse;
+    bool autoBraking;
     Vector3 farKerb;
   };
   const Case cases[] = {
-      {"left to right, completed by hand", {-8, 0.2f, 5}, {8, 0.2f, 5}, false, kRightKerb},
-      {"right to left, crossing by itself", {8, 0.2f, -5}, {-8, 0.2f, -5}, true, kLeftKerb},
+      {"left to right, completed by hand, braking", {-8, 0.2f, 5}, {8, 0.2f, 5}, false, true, kRightKerb},
+      {"right to left, crossing by itself, not braking", {8, 0.2f, -5}, {-8, 0.2f, -5}, true, false, kLeftKerb},
   };
   for (const Case& c : cases) {
     NavMeshAgent* agent = AddAgent(c.from);
     agent->autoTraverseOffMeshLink = c.autoTraverse;
+    agent->autoBraking = c.autoBraking;
     ASSERT_TRUE(agent->isOnNavMesh()) << c.what;
     ASSERT_TRUE(agent->SetDestination(c.to)) << c.what;
     EXPECT_TRUE(agent->hasPath()) << c.what;
@@ -46,15 +48,22 @@ TEST_F(NavTest, AgentStopsAtTheLinkReportsItAndCrossesByHandOrByItself) {
       EXPECT_FALSE(agent->isOnOffMeshLink()) << c.what;
       EXPECT_LT(Flat(agent->transform().position(), data.endPos), 0.05f) << c.what << ": at the end at once";
     }
-    float overshoot = 0.0f;
+    const Vector3 approach = Vector3::Scale(c.to - c.farKerb, {1, 0, 1}).normalized();
+    float overshoot = 0.0f;  // beyond the end, along the last leg
+    float lastSpeed = -1.0f;  // within 10 cm of the end
     ASSERT_TRUE(FramesUntil([&] {
-      overshoot = std::max(overshoot, (agent->transform().position().x - c.to.x) * (c.to.x > 0 ? 1.0f : -1.0f));
-      return agent->remainingDistance() < 0.01f && !agent->isOnOffMeshLink();
+      const Vector3 past = Vector3::Scale(agent->transform().position() - c.to, {1, 0, 1});
+      overshoot = std::max(overshoot, Vector3::Dot(past, approach));
+      const float left = agent->remainingDistance();
+      if (left > 0.01f && left < 0.1f && !agent->isOnOffMeshLink()) lastSpeed = agent->velocity().magnitude();
+      return left < 0.01f && !agent->isOnOffMeshLink();
     })) << c.what;
     Frames(10);
     EXPECT_LT(Flat(agent->transform().position(), c.to), 0.05f) << c.what;
     EXPECT_NEAR(agent->transform().position().y, 0.2f, 0.01f) << c.what << ": standing on the kerb";
-    EXPECT_LT(overshoot, 0.01f) << c.what << ": braking stops it at the end";
+    EXPECT_LT(overshoot, 0.001f) << c.what << ": it stops at the end";
+    if (c.autoBraking) EXPECT_LT(lastSpeed, 1.6f) << c.what << ": slowing down";
+    else EXPECT_GT(lastSpeed, 1.95f) << c.what << ": at full speed to the end";
     EXPECT_LT(agent->velocity().magnitude(), 1e-3f) << c.what;
     EXPECT_TRUE(agent->hasPath()) << c.what << ": the path lasts until it is reset";
     agent->ResetPath();
@@ -141,22 +150,73 @@ TEST_F(NavTest, CarvingAcrossAWalkersPathMakesItPartialAndRemovingItRestoresIt) 
   EXPECT_LT(Flat(agent->transform().position(), {8, 0, 31}), 0.05f);
 }
 
-TEST_F(NavTest, StandingObstacleIsAvoidedWithoutCarving) {
+TEST_F(NavTest, StandingObstacleIsAvoidedWithoutCarvingEvenBesideACrowd) {
   BuildStreet();
-  GameObject* post = GameObject::Create("Pedestrian");
-  post->transform().SetPosition({0, 1, 31});
-  auto* obstacle = post->AddComponent<NavMeshObstacle>();
-  obstacle->shape = NavMeshObstacleShape::Capsule;
-  obstacle->radius = 0.3f;
-  NavMeshAgent* agent = AddAgent({-8, 0, 31}, kAllAreas);
-  ASSERT_TRUE(agent->SetDestination({8, 0, 31}));
-  float nearest = Mathf::Infinity;
-  ASSERT_TRUE(FramesUntil([&] {
-    nearest = std::min(nearest, Flat(agent->transform().position(), post->transform().position()));
-    return agent->remainingDistance() < 0.01f;
-  }));
-  EXPECT_GT(nearest, 0.45f) << "it went round (radii 0.25 + 0.3)";
-  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete) << "the mesh is not cut";
+  for (int crowd : {0, 24}) {
+    GameObject* post = GameObject::Create("Pedestrian");
+    post->transform().SetPosition({-6.5f, 1.2f, 0});
+    auto* obstacle = post->AddComponent<NavMeshObstacle>();
+    obstacle->shape = NavMeshObstacleShape::Capsule;
+    obstacle->radius = 0.3f;
+    std::vector<NavMeshAgent*> standing;  // three rows beside the way, all within reach
+    for (int i = 0; i < crowd; ++i) {
+      standing.push_back(AddAgent({-8.0f - 0.5f * (i % 3), 0.2f, -2.0f + 0.5f * (i / 3)}));
+    }
+    NavMeshAgent* agent = AddAgent({-6.5f, 0.2f, -6}, kAllAreas);
+    ASSERT_TRUE(agent->SetDestination({-6.5f, 0.2f, 6}));
+    float nearest = Mathf::Infinity;
+    ASSERT_TRUE(FramesUntil([&] {
+      nearest = std::min(nearest, Flat(agent->transform().position(), post->transform().position()));
+      return agent->remainingDistance() < 0.01f;
+    })) << crowd;
+    EXPECT_GT(nearest, 0.45f) << crowd << " standing: it went round (radii 0.25 + 0.3)";
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete) << crowd << ": the mesh is not cut";
+    Destroy(*post);
+    Destroy(agent->gameObject());
+    for (NavMeshAgent* a : standing) Destroy(a->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(NavTest, HeadOnWalkersAvoidOnlyAgentsNotAboveTheirPriority) {
+  BuildStreet();
+  struct Case {
+    const char* what;
+    int typeA, priorityA, typeB, priorityB;
+    bool aSwerves, bSwerves;
+  };
+  const Case cases[] = {
+      {"equal priorities: both give way", 4, 50, 4, 50, true, true},
+      {"A without avoidance walks straight", 0, 50, 4, 50, false, true},
+      {"B's lower number: B ignores A", 4, 50, 4, 10, true, false},
+      {"lowest quality still avoids", 1, 50, 1, 50, true, true},
+  };
+  for (const Case& c : cases) {
+    NavMeshAgent* a = AddAgent({-6.5f, 0.2f, -7}, kSidewalk, "A");
+    NavMeshAgent* b = AddAgent({-6.5f, 0.2f, 7}, kSidewalk, "B");
+    a->obstacleAvoidanceType = c.typeA;
+    a->avoidancePriority = c.priorityA;
+    b->obstacleAvoidanceType = c.typeB;
+    b->avoidancePriority = c.priorityB;
+    ASSERT_TRUE(a->SetDestination({-6.5f, 0.2f, 7})) << c.what;
+    ASSERT_TRUE(b->SetDestination({-6.5f, 0.2f, -7})) << c.what;
+    float swerveA = 0.0f, swerveB = 0.0f;
+    for (int i = 0; i < 600; ++i) {
+      Frames(1);
+      swerveA = std::max(swerveA, std::fabs(a->transform().position().x + 6.5f));
+      swerveB = std::max(swerveB, std::fabs(b->transform().position().x + 6.5f));
+    }
+    // Swerving is a clear step aside; walking straight is not moving sideways at all.
+    auto check = [&](float swerve, bool swerves, const char* who) {
+      if (swerves) EXPECT_GT(swerve, 0.1f) << c.what << ": " << who;
+      else EXPECT_LT(swerve, 0.01f) << c.what << ": " << who;
+    };
+    check(swerveA, c.aSwerves, "A");
+    check(swerveB, c.bSwerves, "B");
+    Destroy(a->gameObject());
+    Destroy(b->gameObject());
+    Frames(1);
+  }
 }
 
 TEST_F(NavTest, OtherAgentTypesUseTypeZeroAndLogOnce) {
@@ -173,14 +233,15 @@ TEST_F(NavTest, OtherAgentTypesUseTypeZeroAndLogOnce) {
   EXPECT_EQ(lines, 1u);
 }
 
-TEST_F(NavTest, AgentsMoveOncePerFrameOnScaledTimeAtTheirBaseOffset) {
+TEST_F(NavTest, AgentsMoveAndTurnOncePerFrameOnScaledTimeAtTheirBaseOffset) {
   BuildStreet();
   struct Case {
     double timeScale;
     float baseOffset;
     float walked;  // in 10 frames of 0.02 s at 2 m/s, from rest with a large acceleration
+    float yaw;     // turned from facing +z towards +x at 120 degrees a second
   };
-  const Case cases[] = {{1.0, 0.0f, 0.4f}, {0.5, 1.0f, 0.2f}, {0.0, 0.5f, 0.0f}};
+  const Case cases[] = {{1.0, 0.0f, 0.4f, 24.0f}, {0.5, 1.0f, 0.2f, 12.0f}, {0.0, 0.5f, 0.0f, 0.0f}};
   float z = -8;
   for (const Case& c : cases) {
     NavMeshAgent* agent = AddAgent({-8, 0.2f + c.baseOffset, z});
@@ -191,8 +252,21 @@ TEST_F(NavTest, AgentsMoveOncePerFrameOnScaledTimeAtTheirBaseOffset) {
     Frames(10);
     EXPECT_NEAR(agent->transform().position().x, -8.0f + c.walked, 0.01f) << "time scale " << c.timeScale;
     EXPECT_NEAR(agent->transform().position().y, 0.2f + c.baseOffset, 0.01f) << "time scale " << c.timeScale;
+    EXPECT_NEAR(agent->transform().eulerAngles().y, c.yaw, 0.1f) << "time scale " << c.timeScale;
     z += 2;
   }
+}
+
+TEST_F(NavTest, StoppingDistanceEndsTheWalkShortOfTheDestination) {
+  BuildStreet();
+  NavMeshAgent* agent = AddAgent({-8, 0.2f, -8});
+  agent->stoppingDistance = 1.0f;
+  ASSERT_TRUE(agent->SetDestination({-4, 0.2f, -8}));
+  Frames(200);
+  EXPECT_NEAR(agent->transform().position().x, -5.0f, 0.1f);
+  EXPECT_NEAR(agent->remainingDistance(), 1.0f, 0.1f);
+  EXPECT_LT(agent->velocity().magnitude(), 1e-3f);
+  EXPECT_TRUE(agent->hasPath());
 }
 
 TEST_F(NavTest, CopiedLinkUsesTheCopysEnds) {

@@ -90,18 +90,19 @@ TEST_F(NavTest, CostlyAreaSendsThePathOverTheLink) {
   EXPECT_TRUE(crossesAtTheLink());
 }
 
-TEST_F(NavTest, CarvingBoxAcrossTheOnlyCorridorMakesThePathPartialUntilRemoved) {
+TEST_F(NavTest, CarvingAcrossTheOnlyCorridorFollowsTheObstacleAndEndsWithIt) {
   BuildStreet();
   GameObject* box = GameObject::Create("ParkedCar");
   box->transform().SetPosition({0, 0.5f, 31});
   auto* obstacle = box->AddComponent<NavMeshObstacle>();
   obstacle->shape = NavMeshObstacleShape::Box;
   obstacle->size = {4, 1, 0.6f};  // along the corridor: it leaves room to pass
-  auto status = [] {
+  auto path = [] {
     NavMeshPath path;
     NavMesh::CalculatePath({-8, 0, 31}, {8, 0, 31}, kAllAreas, path);
-    return path.status;
+    return path;
   };
+  auto status = [&] { return path().status; };
   Frames(1);
   EXPECT_EQ(status(), NavMeshPathStatus::PathComplete) << "not carving: the mesh is whole";
   obstacle->carving = true;
@@ -110,6 +111,12 @@ TEST_F(NavTest, CarvingBoxAcrossTheOnlyCorridorMakesThePathPartialUntilRemoved) 
   box->transform().SetEulerAngles({0, 90, 0});  // turned across it
   Frames(1);
   EXPECT_EQ(status(), NavMeshPathStatus::PathPartial);
+  const float edge = path().corners.back().x;
+  for (int i = 0; i < 6; ++i) {
+    box->transform().SetPosition(box->transform().position() + Vector3{0.05f, 0, 0});
+    Frames(1);
+  }
+  EXPECT_GT(path().corners.back().x - edge, 0.1f) << "creeping 5 cm a frame, the carve follows";
   obstacle->carving = false;
   Frames(1);
   EXPECT_EQ(status(), NavMeshPathStatus::PathComplete);
@@ -118,18 +125,40 @@ TEST_F(NavTest, CarvingBoxAcrossTheOnlyCorridorMakesThePathPartialUntilRemoved) 
   box->SetActive(false);
   Frames(1);
   EXPECT_EQ(status(), NavMeshPathStatus::PathComplete) << "deactivation removes the carve";
+  box->SetActive(true);
+  obstacle->shape = NavMeshObstacleShape::Capsule;
+  obstacle->radius = 1.0f;
+  obstacle->height = 2.0f;
+  obstacle->center = {0, 0.5f, 0};  // standing on the floor, like a pedestrian
+  Frames(1);
+  EXPECT_EQ(status(), NavMeshPathStatus::PathPartial) << "a capsule carves as well";
 }
 
-TEST_F(NavTest, MovedOrDisabledLinkRebuildsItsTiles) {
+TEST_F(NavTest, AddedMovedChangedOrDisabledLinkRebuildsItsTiles) {
   NavMeshLink* link = BuildStreet(false);
-  auto viaLink = [] {
+  auto viaLink = [](float fromX = -8) {
     NavMeshPath path;
-    NavMesh::CalculatePath({-8, 0.2f, 6}, {8, 0.2f, 6}, kPedestrian, path);
+    NavMesh::CalculatePath({fromX, 0.2f, 6}, {-fromX, 0.2f, 6}, kPedestrian, path);
     return path.status == NavMeshPathStatus::PathComplete;
   };
   Frames(1);
   EXPECT_TRUE(viaLink());
+  EXPECT_TRUE(viaLink(8)) << "both ways";
+  link->bidirectional = false;
+  Frames(1);
+  EXPECT_TRUE(viaLink());
+  EXPECT_FALSE(viaLink(8)) << "one way only";
+  link->bidirectional = true;
+  link->area = 5;  // outside the pedestrian mask
+  Frames(1);
+  EXPECT_FALSE(viaLink());
+  link->area = 2;
+  Frames(1);
+  EXPECT_TRUE(viaLink(8));
   link->endTransform->SetPosition({6, 0.2f, 0});  // still on the far sidewalk
+  Frames(1);
+  EXPECT_TRUE(viaLink());
+  link->endTransform->SetPosition({2.5f, 0.2f, 0});  // 0.75 m short of the walkable edge: it snaps
   Frames(1);
   EXPECT_TRUE(viaLink());
   link->endTransform->SetPosition({0, 0.2f, 0});  // into the gap: nothing to land on
@@ -141,6 +170,16 @@ TEST_F(NavTest, MovedOrDisabledLinkRebuildsItsTiles) {
   link->SetEnabled(false);
   Frames(1);
   EXPECT_FALSE(viaLink());
+  link->SetEnabled(true);  // added to a built mesh
+  Frames(1);
+  EXPECT_TRUE(viaLink());
+  link->autoUpdatePositions = false;
+  link->endTransform->SetPosition({0, 0.2f, 0});
+  Frames(1);
+  EXPECT_TRUE(viaLink()) << "moves are not followed";
+  link->UpdateLink();
+  Frames(1);
+  EXPECT_FALSE(viaLink()) << "until asked";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class Listener : public NetCallbacks {
     if (on) on(line);
   }
   void OnConnectedToMaster() override { Note("connected"); }
-  void OnFailedToConnect(int, const std::string&) override { Note("failed to connect"); }
+  void OnFailedToConnect(int, const std::string& address) override { Note("failed to connect " + address); }
   void OnDisconnected(DisconnectCause cause) override { Note(std::string("disconnected ") + DisconnectCauseText(cause)); }
   void OnJoinedLobby() override { Note("joined lobby"); }
   void OnCreatedRoom() override { Note("created room"); }
@@ -150,6 +150,18 @@ inline std::shared_ptr<AppContent> MakeNetContent() {
     v->Observe(*m);
     v->Observe(*second);
     return p;
+  });
+  // A root with a disabled receiver and an inactive child holding another.
+  c->AddTemplate("Truck", [] {
+    GameObject* t = GameObject::Create("Truck");
+    t->AddComponent<NetView>();
+    t->AddComponent<Mover>();
+    t->AddComponent<Mover>()->SetEnabled(false);
+    GameObject* cab = GameObject::Create("Cab");
+    cab->transform().SetParent(&t->transform());
+    cab->AddComponent<Mover>();
+    cab->SetActive(false);
+    return t;
   });
   return c;
 }

@@ -69,6 +69,19 @@ TEST_F(HarnessTest, LateJoinerGetsTheCacheInOrderBeforeDirectCalls) {
                                                    "created Player by 2 data [10]", "created Player by 2 data [10]"}));
 }
 
+TEST_F(HarnessTest, CreationReachesEveryComponentOfTheHierarchyOnEveryCopy) {
+  Start(2);
+  JoinAll(2);
+  On(0, [&] { C(0).CreateRoomObject("Truck", Vector3(0, 0, 0), Quaternion::identity, 0, {Value(4)}); });
+  Until([&] { return J(1).lines.size() >= 3; });
+  RunFor(0.2);
+  // The disabled receiver and the one on the inactive child are called too.
+  const std::vector<std::string> every = {"created Truck by 1 data [4]", "created Truck by 1 data [4]",
+                                          "created Cab by 1 data [4]"};
+  EXPECT_EQ(J(0).Take(), every);
+  EXPECT_EQ(J(1).Take(), every);
+}
+
 TEST_F(HarnessTest, CallsReachTheirTargetsByExactKinds) {
   Start(3);
   JoinAll(3);
@@ -162,6 +175,20 @@ TEST_F(HarnessTest, StreamsKeepEachComponentsPartAndTheirRate) {
   const int fast = count(40.0);
   EXPECT_NEAR(slow, 50, 3);
   EXPECT_NEAR(fast, 200, 8);
+
+  // A disabled view neither reads nor writes its stream; calls still reach it.
+  On(1, [&] { theirs[0]->view()->SetEnabled(false); });
+  const int unread = theirs[0]->reads;
+  On(0, [&] { mine->view()->Call("Say", Target::Others, std::string("still")); });
+  RunFor(1.0);
+  EXPECT_EQ(theirs[0]->reads, unread);
+  EXPECT_TRUE(J(1).Has("say still from 1"));
+  On(1, [&] { theirs[0]->view()->SetEnabled(true); });
+  On(0, [&] { mine->view()->SetEnabled(false); });
+  RunFor(0.5);
+  const int unsent = theirs[0]->reads;
+  RunFor(1.0);
+  EXPECT_EQ(theirs[0]->reads, unsent);
 }
 
 }  // namespace

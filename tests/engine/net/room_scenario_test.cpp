@@ -38,7 +38,9 @@ TEST_F(HarnessTest, VersionsAreApartAndStatisticsCountTheirPartition) {
   EXPECT_EQ(C(1).statistics().rooms, 0);
   EXPECT_EQ(C(1).statistics().playersOnline, 1);
 
-  C(1).LookUpFriends({"nobody", "p0-id", "p2-id"});
+  ASSERT_TRUE(C(1).LookUpFriends({"nobody", "p0-id", "p2-id"}));
+  EXPECT_FALSE(C(1).LookUpFriends({"p2-id"}));  // one look-up at a time
+  EXPECT_FALSE(C(2).LookUpFriends(std::vector<std::string>(65, "x")));
   Until([&] { return J(1).HasPrefix("friends"); });
   // Another version is another world.
   EXPECT_EQ(J(1).lines.back(), "friends nobody offline p0-id offline p2-id offline");
@@ -67,6 +69,18 @@ TEST_F(HarnessTest, VersionsAreApartAndStatisticsCountTheirPartition) {
   RunFor(1.0);
   EXPECT_EQ(C(3).state(), ClientState::NotConnected);
   EXPECT_EQ(h().counters(3).messagesUp, 0u);
+}
+
+TEST_F(HarnessTest, AFullServiceTellsTheNewcomerWhyBeforeHeSignsIn) {
+  netservice::HarnessOptions options;
+  options.service.maxClients = 1;
+  Start(2, options);
+  Connect(0);
+  ASSERT_TRUE(C(1).Connect("eu"));
+  Until([&] { return J(1).Has("disconnected ServerFull"); });
+  EXPECT_FALSE(J(1).HasPrefix("failed to connect"));
+  EXPECT_EQ(C(1).state(), ClientState::NotConnected);
+  EXPECT_EQ(C(1).disconnectCause(), DisconnectCause::ServerFull);
 }
 
 TEST_F(HarnessTest, MasterLeavingSwitchesFirstThenReportsTheLeaverWithHisObjects) {
@@ -165,6 +179,81 @@ TEST_F(HarnessTest, PausedQueueHoldsRoomTrafficUntilResumed) {
   EXPECT_EQ(C(1).state(), ClientState::NotConnected);
 }
 
+TEST_F(HarnessTest, PausedQueueKeepsTheNewestStreamPerViewAndStillAnswersFriends) {
+  Start(2);
+  JoinAll(2);
+  Mover* mine = On(0, [&] { return C(0).Create("Player", Vector3(0, 0, 0), Quaternion::identity)->GetComponent<Mover>(); });
+  Mover* theirs = nullptr;
+  Until([&] {
+    return On(1, [&] {
+      NetView* v = NetView::Find(100001);
+      if (v != nullptr) theirs = v->gameObject().GetComponent<Mover>();
+      return theirs != nullptr && theirs->reads > 0;
+    });
+  });
+  C(1).PauseQueue(true);
+  const int before = theirs->reads;
+  for (int i = 1; i <= 120; ++i) {
+    mine->speed = i;
+    h().Step();
+  }
+  mine->speed = 500;
+  RunFor(0.3);
+  On(0, [&] {
+    mine->view()->sync = SyncMode::Off;
+    C(0).SendEvent(1, Value(1));
+  });
+  J(1).Take();
+  ASSERT_TRUE(C(1).LookUpFriends({"p0-id"}));
+  RunFor(0.5);
+  EXPECT_EQ(J(1).Take(), std::vector<std::string>{"friends p0-id online in room"});
+  EXPECT_EQ(theirs->reads, before);
+  C(1).PauseQueue(false);
+  RunFor(0.1);
+  EXPECT_EQ(theirs->reads, before + 1);  // one packet of the two seconds: the newest
+  EXPECT_EQ(theirs->speed, 500);
+  EXPECT_EQ(J(1).Take(), std::vector<std::string>{"event 1 1 from 1"});
+}
+
+// What a voice roster reads: one player-owned object per player, named by its owner's
+// current nickname, gone with him.
+TEST_F(HarnessTest, EachPlayersObjectCarriesHisNicknameAndGoesWithHim) {
+  Start(4);
+  JoinAll(2);
+  // A nickname set while signing in still reaches the service.
+  ASSERT_TRUE(C(2).Connect("eu"));
+  Until([&] { return C(2).state() == ClientState::SigningIn; });
+  C(2).SetNickname("late");
+  Until([&] { return C(2).state() == ClientState::Online; });
+  ASSERT_TRUE(C(2).JoinRoom("room"));
+  Until([&] { return C(2).IsInRoom(); });
+  for (int i = 0; i < 3; ++i) On(i, [&] { C(i).Create("Player", Vector3(0, 0, 0), Quaternion::identity); });
+  auto roster = [&](int i) {
+    return On(i, [&] {
+      std::vector<std::string> names;
+      for (int actor = 1; actor <= 3; ++actor) {
+        NetView* v = NetView::Find(actor * 100000 + 1);
+        if (v == nullptr) continue;
+        const Player* owner = C(i).GetPlayer(v->ownerActor());
+        names.push_back(owner != nullptr ? owner->nickname : "?");
+      }
+      return names;
+    });
+  };
+  using Names = std::vector<std::string>;
+  Until([&] { return roster(0) == Names{"p0", "p1", "late"} && roster(1) == roster(0) && roster(2) == roster(0); });
+
+  C(1).SetNickname("robber");
+  EXPECT_EQ(roster(1), (Names{"p0", "robber", "late"}));
+  Until([&] { return roster(0) == roster(1) && roster(2) == roster(1); });
+  Connect(3);
+  ASSERT_TRUE(C(3).JoinRoom("room"));
+  Until([&] { return roster(3) == Names{"p0", "robber", "late"}; });
+
+  C(2).LeaveRoom();
+  Until([&] { return roster(0) == Names{"p0", "robber"} && roster(1) == roster(0) && roster(3) == roster(0); });
+}
+
 TEST_F(HarnessTest, PropertiesMergeConvergeAndStayWithTheirOwner) {
   Start(2);
   JoinAll(2);
@@ -201,6 +290,15 @@ TEST_F(HarnessTest, PropertiesMergeConvergeAndStayWithTheirOwner) {
   RunFor(0.2);
   EXPECT_FALSE(C(0).LocalPlayer()->Get<int>("kills").has_value());
   EXPECT_FALSE(C(1).GetPlayer(1)->Get<int>("kills").has_value());
+
+  // The local player's properties go with him into the next room.
+  C(1).SetLocalPlayerProperties({{"team", Value(std::uint8_t{1})}});
+  C(1).LeaveRoom();
+  Until([&] { return !C(1).IsInRoom() && C(1).IsReady(); });
+  EXPECT_EQ(ReadInteger(C(1).localProperties(), "team"), 1);
+  ASSERT_TRUE(C(1).JoinRoom("room"));
+  Until([&] { return C(0).GetPlayer(3) != nullptr; });
+  EXPECT_EQ(C(0).GetPlayer(3)->Get<std::uint8_t>("team"), 1);
 }
 
 }  // namespace

@@ -60,5 +60,29 @@ TEST(UdpClientTest, TwoDevicesMeetThroughTheLoopback) {
   devices.clear();
 }
 
+// Nobody answers on the port: a failure to connect, told with the address, not a disconnect.
+TEST(UdpClientTest, NoServiceOnThePortFailsToConnect) {
+  std::uint16_t port = 0;
+  for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+    const auto candidate = static_cast<std::uint16_t>(40000 + (getpid() * 11 + attempt * 137) % 20000);
+    if (netservice::EnetHost(netservice::EnetHostSettings{"127.0.0.1", candidate}).ok()) port = candidate;  // free, and freed again
+  }
+  ASSERT_NE(port, 0);
+  Device device(DeviceSettings{}, MakeNetContent());
+  Device::Scope scope(device);
+  SceneManager::LoadScene("Level");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  Client::Get().settings().server = server;
+  Client::Get().settings().disconnectTimeout = 0.5;
+  ASSERT_TRUE(Client::Get().Connect("eu"));
+  Journal& journal = Notes();
+  for (int frame = 0; frame < 600 && journal.lines.empty(); ++frame) {
+    device.Frame(1.0 / 60.0);
+    usleep(5000);
+  }
+  EXPECT_EQ(journal.lines, std::vector<std::string>{"failed to connect " + server});
+  EXPECT_EQ(Client::Get().state(), ClientState::NotConnected);
+}
+
 }  // namespace
 }  // namespace net_test

@@ -119,6 +119,105 @@ TEST_F(BodiesTest, ChildCollidersMoveWithTheBodyAndFastBodiesDoNotTunnel) {
   EXPECT_LT(bullet->transform().position().z, 30.0f);
 }
 
+TEST_F(BodiesTest, MaterialsCombineTheirFrictionPerContactPair) {
+  // Boxes slide at 6 m/s over a floor of friction 0.5 and stop after v^2 / (2 mu g), with mu
+  // what the pair combines to; the later mode of Average, Minimum, Multiply, Maximum wins.
+  PhysicMaterial floorMat;
+  floorMat.dynamicFriction = 0.5f;
+  Box("Floor", Vector3{0, -0.5f, 40}, Vector3{60, 1, 120})->GetComponent<BoxCollider>()->SetSharedMaterial(&floorMat);
+  struct Case {
+    PhysicMaterialCombine mode;
+    float mu;
+  };
+  const Case cases[] = {{PhysicMaterialCombine::Average, 0.3f},
+                        {PhysicMaterialCombine::Minimum, 0.1f},
+                        {PhysicMaterialCombine::Multiply, 0.05f},
+                        {PhysicMaterialCombine::Maximum, 0.5f}};
+  std::vector<PhysicMaterial> mats(std::size(cases));
+  std::vector<GameObject*> boxes;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    mats[i].dynamicFriction = 0.1f;
+    mats[i].frictionCombine = static_cast<int>(cases[i].mode);
+    GameObject* box = Box("Slider", Vector3{-15.0f + 10.0f * float(i), 0.5f, 0}, Vector3::one);
+    box->GetComponent<BoxCollider>()->SetSharedMaterial(&mats[i]);
+    Body(box, 10)->SetVelocity(Vector3{0, 0, 6});
+    boxes.push_back(box);
+  }
+  Steps(750);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const float expected = 36.0f / (2.0f * cases[i].mu * 9.81f);
+    EXPECT_NEAR(boxes[i]->transform().position().z, expected, 0.1f * expected) << "mode " << i;
+    EXPECT_LT(boxes[i]->GetComponent<Rigidbody>()->velocity().magnitude(), 0.05f) << "mode " << i;
+  }
+}
+
+TEST_F(BodiesTest, MaterialsCombineTheirBounciness) {
+  // Balls of bounciness 0.8 dropped 2 m on a floor of 0: the rebound rises e^2 * 2 m, with e
+  // 0.8 under Maximum and 0.4 under Average.
+  Box("Floor", Vector3{0, -0.5f, 0}, Vector3{20, 1, 20});
+  struct Case {
+    PhysicMaterialCombine mode;
+    float e;
+  };
+  const Case cases[] = {{PhysicMaterialCombine::Maximum, 0.8f}, {PhysicMaterialCombine::Average, 0.4f}};
+  std::vector<PhysicMaterial> mats(std::size(cases));
+  std::vector<GameObject*> balls;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    mats[i].bounciness = 0.8f;
+    mats[i].bounceCombine = static_cast<int>(cases[i].mode);
+    GameObject* ball = Sphere("Ball", Vector3{-3.0f + 6.0f * float(i), 2.5f, 0}, 0.5f);
+    ball->GetComponent<SphereCollider>()->SetSharedMaterial(&mats[i]);
+    Body(ball, 1);
+    balls.push_back(ball);
+  }
+  std::vector<float> peak(std::size(cases), 0.0f);
+  std::vector<bool> bounced(std::size(cases), false);
+  for (int step = 0; step < 100; ++step) {
+    Steps(1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Rigidbody* rb = balls[i]->GetComponent<Rigidbody>();
+      if (rb->velocity().y > 0.5f) bounced[i] = true;
+      if (bounced[i]) peak[i] = std::max(peak[i], balls[i]->transform().position().y - 0.5f);
+    }
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const float expected = cases[i].e * cases[i].e * 2.0f;
+    EXPECT_NEAR(peak[i], expected, 0.15f * expected + 0.02f) << "mode " << i;
+  }
+}
+
+TEST_F(BodiesTest, IgnoringOneColliderOfABodyDropsOnlyItsOwnContacts) {
+  // A car-like body of two boxes drives into a wall; its front box ignores the wall, so the
+  // rear box stops it, with the front one through the wall.
+  Physics::SetGravity(Vector3::zero);
+  GameObject* wall = Box("Wall", Vector3{0, 0, 5}, Vector3{10, 4, 0.4f});
+  GameObject* car = GameObject::Create("Car");
+  Rigidbody* rb = Body(car, 1000);
+  GameObject* front = Box("Front", Vector3{0, 0, 1.5f}, Vector3{2, 1, 2});
+  front->transform().SetParent(&car->transform());
+  GameObject* rear = Box("Rear", Vector3{0, 0, -1.5f}, Vector3{2, 1, 2});
+  rear->transform().SetParent(&car->transform());
+  auto* probe = Probe(car, "car");
+  Physics::IgnoreCollision(front->GetComponent<BoxCollider>(), wall->GetComponent<BoxCollider>());
+  rb->SetVelocity(Vector3{0, 0, 4});
+  Steps(75);
+  // The rear box's front face (0.5 m behind the car's origin) rests on the wall's face at 4.8.
+  EXPECT_NEAR(car->transform().position().z, 5.3f, 0.15f);
+  ASSERT_FALSE(probe->enters.empty());
+  for (const Collision& c : probe->enters) {
+    for (const ContactPoint& p : c.contacts) EXPECT_EQ(p.thisCollider->gameObject().name(), "Rear");
+  }
+
+  // The layer matrix reads each collider's own layer: the rear box on a layer that ignores the
+  // wall's lets the car through.
+  rear->SetLayer(8);
+  wall->SetLayer(9);
+  Physics::IgnoreLayerCollision(8, 9);
+  rb->SetVelocity(Vector3{0, 0, 4});
+  Steps(150);
+  EXPECT_GT(car->transform().position().z, 9.0f);
+}
+
 TEST_F(BodiesTest, ABodyBelowABodyKeepsItsPoseUntilItsAncestorIsWritten) {
   Box("Floor", Vector3{0, -0.5f, 0}, Vector3{40, 1, 40});
   GameObject* truck = Box("Truck", Vector3{0, 0.5f, 0}, Vector3{2, 1, 4});

@@ -152,5 +152,27 @@ TEST_F(ControllerTest, QueriesHitTheCapsuleAndBodiesCannotPushIt) {
   EXPECT_LT(crate->transform().position().x, -5.4f);
 }
 
+TEST_F(ControllerTest, TheCapsuleScalesWithItsObject) {
+  // Under a parent of scale 2 the 2 m by 0.5 m capsule, centred 1 m up, is 4 m tall, 1 m in
+  // radius and centred 2 m up.
+  GameObject* parent = GameObject::Create("Giant");
+  parent->transform().SetPosition(Vector3{-10, 0.5f, 22});
+  parent->transform().SetLocalScale(Vector3::one * 2.0f);
+  CharacterController* cc = Player(Vector3::zero);
+  cc->transform().SetParent(&parent->transform(), false);
+  Box("Wall", Vector3{-6, 3, 22}, Vector3{0.2f, 6, 4});
+  Walk(cc, Vector3::zero, 5);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_NEAR(cc->transform().position().y, 0.0f, 0.03f);  // the feet on the floor
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3{-15, 3.5f, 22}, Vector3::right, hit));
+  EXPECT_EQ(hit.collider, Ref<Collider>(cc));
+  EXPECT_NEAR(hit.point.x, -10.0f - std::sqrt(0.75f), 0.03f);  // the top cap, 1 m in radius
+
+  Walk(cc, Vector3::right, 100);
+  EXPECT_NEAR(cc->transform().position().x, -6.1f - 1.0f, 0.05f);  // the wall's face less the radius
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -106,5 +106,89 @@ TEST_F(RagdollTest, ADriveJointPullsABodyToAKinematicHandle) {
   EXPECT_LT(crate->transform().position().y, 0.6f);
 }
 
+using DriveTest = PhysicsTest;
+
+// A body held to the world by a joint with its anchor at the body's centre.
+ConfigurableJoint* WorldJoint(GameObject* go) {
+  auto* joint = go->AddComponent<ConfigurableJoint>();
+  joint->SetAxis(Vector3::up);
+  joint->SetSecondaryAxis(Vector3::forward);
+  return joint;
+}
+
+TEST_F(DriveTest, TheMaximumForceCapsWhatADriveCanLift) {
+  struct Case {
+    float maxForce;
+    float height;
+  };
+  // 100 kg weighs 981 N: a 500 N drive cannot lift it; 5,000 N and unlimited ones raise it to
+  // 3 m less the spring's sag.
+  const Case cases[] = {{500.0f, 0.5f}, {5000.0f, 2.8f}, {Mathf::Infinity, 2.8f}};
+  Box("Floor", Vector3{0, -0.5f, 0}, Vector3{40, 1, 40});
+  std::vector<GameObject*> crates;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    GameObject* crate = Box("Crate", Vector3{-5.0f + 5.0f * float(i), 0.5f, 0}, Vector3::one);
+    Body(crate, 100);
+    auto* joint = WorldJoint(crate);
+    joint->targetPosition = Vector3{-2.5f, 0, 0};  // the joint's x is up
+    joint->xDrive = JointDrive{5000, 1000, cases[i].maxForce};
+    crates.push_back(crate);
+  }
+  Steps(250);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_NEAR(crates[i]->transform().position().y, cases[i].height, 0.15f) << "max force " << cases[i].maxForce;
+  }
+}
+
+TEST_F(DriveTest, AVelocityDriveFollowsTheJointAxesOrTheWorldAxes) {
+  Physics::SetGravity(Vector3::zero);
+  struct Case {
+    bool worldSpace;
+    Vector3 velocity;
+  };
+  // The joint's x is the world's up; in world space the drive's x is the world's x.
+  const Case cases[] = {{false, Vector3{0, -2, 0}}, {true, Vector3{-2, 0, 0}}};
+  std::vector<Rigidbody*> bodies;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    GameObject* go = Sphere("Ball", Vector3{0, 0, 5.0f * float(i)}, 0.5f);
+    bodies.push_back(Body(go, 10));
+    auto* joint = WorldJoint(go);
+    joint->configuredInWorldSpace = cases[i].worldSpace;
+    joint->targetVelocity = Vector3{2, 0, 0};
+    joint->xDrive = JointDrive{0, 500};
+  }
+  Steps(50);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_LT(Vector3::Distance(bodies[i]->velocity(), cases[i].velocity), 0.05f)
+        << "world space " << cases[i].worldSpace;
+  }
+}
+
+TEST_F(DriveTest, ASlerpDriveTurnsAboutTheAxisOfTheWholeTurn) {
+  Physics::SetGravity(Vector3::zero);
+  GameObject* ball = Sphere("Ball", Vector3::zero, 0.5f);
+  Body(ball, 10);
+  auto* joint = WorldJoint(ball);
+  joint->SetAxis(Vector3::right);  // the joint's frame is the world's
+  joint->SetSecondaryAxis(Vector3::up);
+  const Vector3 axis = Vector3{1, 1, 0}.normalized();
+  joint->targetRotation = Quaternion::AngleAxis(120.0f, axis);
+  joint->rotationDriveMode = RotationDriveMode::Slerp;
+  joint->slerpDrive = JointDrive{40, 8};
+  // The joint frame turns to the inverse of the target: -120 degrees about the axis, all the
+  // way about that one axis.
+  const Quaternion goal = Quaternion::Inverse(Quaternion::AngleAxis(120.0f, axis));
+  for (int i = 0; i < 10; ++i) {
+    Steps(5);
+    const Quaternion q = ball->transform().rotation();
+    const Vector3 turnAxis{q.x, q.y, q.z};
+    if (turnAxis.magnitude() > 0.01f) {
+      EXPECT_GT(std::fabs(Vector3::Dot(turnAxis.normalized(), axis)), 0.999f) << "step " << i * 5;
+    }
+  }
+  Steps(250);
+  EXPECT_LT(Quaternion::Angle(ball->transform().rotation(), goal), 1.0f);
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -142,6 +142,17 @@ TEST_F(QueriesTest, ThisFramesDisablesDestroysAndMovesAreSeen) {
   EXPECT_EQ(First(Vector3{0, 1, 0}, Vector3::forward, ignore), "WallB");
   hitbox_->SetActive(false);
   EXPECT_EQ(First(Vector3{0, 1, 0}, Vector3::right), "MeshWall");
+  // So are a layer, a parent and a scale written this frame.
+  RaycastHit far;
+  meshWall_->SetLayer(9);
+  EXPECT_FALSE(Physics::Raycast(Vector3{0, 1, 0}, Vector3::right, far, Mathf::Infinity, ~(1 << 9)));
+  meshWall_->transform().SetLocalScale(Vector3{1, 1, 3});
+  EXPECT_EQ(First(Vector3{0, 1, 5}, Vector3::right), "MeshWall");
+  GameObject* mover = GameObject::Create("Mover");
+  mover->transform().SetPosition(Vector3{0, 0, -20});
+  wallB_->transform().SetParent(&mover->transform(), false);  // now at z = -12
+  EXPECT_EQ(First(Vector3{0, 1, 0}, Vector3::forward, ignore), "");
+  EXPECT_EQ(First(Vector3{0, 1, 0}, Vector3::back, ignore), "WallB");
   Steps(1);
   EXPECT_EQ(First(Vector3{0, 1, 0}, Vector3::right), "MeshWall");
 }

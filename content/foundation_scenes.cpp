@@ -1,0 +1,187 @@
+#include "content/foundation_scenes.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
+#include "game/foundation/game_pause.h"
+#include "game/foundation/gui_group.h"
+#include "game/foundation/scene_loader.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+namespace ui = engine::ui;
+
+// Seconds between the notice being (or having been) accepted and the hand-over to the menu.
+constexpr float kStartUpDelay = 1.0f;
+
+GameObject* Child(const std::string& name, GameObject* parent) {
+  GameObject* go = GameObject::Create(name);
+  if (parent != nullptr) go->transform().SetParent(&parent->transform(), false);
+  return go;
+}
+
+// A rectangle stretched over its parent.
+ui::RectTransform& Stretch(GameObject& go) {
+  ui::RectTransform& rect = ui::RectOf(go);
+  rect.SetAnchorMin({0.0f, 0.0f});
+  rect.SetAnchorMax({1.0f, 1.0f});
+  rect.SetSizeDelta({0.0f, 0.0f});
+  return rect;
+}
+
+void Camera() {
+  GameObject* go = GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  go->AddComponent<engine::render::Camera>();
+  go->AddComponent<engine::audio::AudioListener>();
+}
+
+void Events() { GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>(); }
+
+GameObject* Canvas(const std::string& name) {
+  GameObject* go = GameObject::Create(name);
+  ui::RectOf(*go);
+  go->AddComponent<ui::Canvas>();
+  go->AddComponent<ui::GraphicRaycaster>();
+  return go;
+}
+
+ui::Text* Label(const std::string& name, GameObject* parent, const std::string& text) {
+  GameObject* go = Child(name, parent);
+  Stretch(*go);
+  ui::Text* label = go->AddComponent<ui::Text>();
+  label->SetText(text);
+  label->SetRaycastTarget(false);
+  return label;
+}
+
+ui::Button* Button(const std::string& name, GameObject* parent, Vector2 position, const std::string& text) {
+  GameObject* go = Child(name, parent);
+  ui::RectTransform& rect = ui::RectOf(*go);
+  rect.SetSizeDelta({320.0f, 90.0f});
+  rect.SetAnchoredPosition(position);
+  go->AddComponent<ui::Image>();
+  ui::Button* button = go->AddComponent<ui::Button>();
+  Label("Text", go, text);
+  return button;
+}
+
+// A full-screen panel that fades in and out.
+game::GUIGroup* Panel(const std::string& name, GameObject* parent, bool autoShow) {
+  GameObject* go = Child(name, parent);
+  Stretch(*go);
+  go->AddComponent<ui::CanvasGroup>();
+  game::GUIGroup* panel = go->AddComponent<game::GUIGroup>();
+  panel->autoShow = autoShow;
+  panel->fadeDuration = 0.25f;
+  return panel;
+}
+
+void BuildStart() {
+  Camera();
+  Events();
+  GameObject* canvas = Canvas("Canvas");
+
+  GameObject* notice = Child("PrivacyPolicy", canvas);
+  Stretch(*notice);
+  notice->AddComponent<ui::Image>();
+  Label("Message", notice, "Please read and accept our privacy policy to continue.");
+  ui::Button* accept = Button("Accept", notice, {0.0f, -300.0f}, "Accept");
+  notice->SetActive(false);
+
+  GameObject* start = GameObject::Create("InitController");
+  game::InitController* init = start->AddComponent<game::InitController>();
+  init->delay = kStartUpDelay;
+  init->privacyPolicy = notice;
+  game::Brisk::SceneLoader* loader = start->AddComponent<game::Brisk::SceneLoader>();
+  accept->onClick.AddPersistentListener(*init, "OnAcceptPrivacyPolicy");
+  init->onLoadingProcessFinished.AddPersistentListener(*loader, "LoadSceneBehaviour", std::int32_t{1});
+}
+
+// The menu, one part per frame.
+engine::SceneStepper BuildMainMenu() {
+  auto step = std::make_shared<int>(0);
+  auto canvas = std::make_shared<GameObject*>(nullptr);
+  return [step, canvas]() -> float {
+    switch ((*step)++) {
+      case 0:
+        Camera();
+        Events();
+        GameObject::Create("SceneLoader")->AddComponent<game::Brisk::SceneLoader>();
+        return 0.25f;
+      case 1: {
+        *canvas = Canvas("MenuCanvas");
+        game::GUIGroup* main = Panel("MainPanel", *canvas, true);
+        Label("Title", &main->gameObject(), "Bust City");
+        Button("Settings", &main->gameObject(), {0.0f, -200.0f}, "Settings");
+        return 0.5f;
+      }
+      case 2: {
+        // Opened from the main panel; its back button (and the back key) closes it.
+        game::GUIGroup* settings = Panel("SettingsPanel", *canvas, true);
+        ui::Button* back = Button("Back", &settings->gameObject(), {0.0f, -400.0f}, "Back");
+        back->gameObject().AddComponent<game::BackButton>();
+        back->onClick.AddPersistentListener(*settings, "Hide");
+        settings->gameObject().SetActive(false);
+        if (engine::Transform* open = (*canvas)->transform().Find("MainPanel/Settings")) {
+          open->gameObject().GetComponent<ui::Button>()->onClick.AddPersistentListener(*settings, "Show");
+        }
+        return 0.75f;
+      }
+      default: {
+        GameObject* holder = Child("Popup", *canvas);
+        Stretch(*holder);
+        game::UIPopup* popup = holder->AddComponent<game::UIPopup>();
+        GameObject* box = Child("PopupWindow", holder);
+        ui::RectTransform& rect = ui::RectOf(*box);
+        rect.SetSizeDelta({900.0f, 300.0f});
+        box->AddComponent<ui::CanvasGroup>();
+        box->AddComponent<ui::Image>();
+        game::TimedPopup* timed = box->AddComponent<game::TimedPopup>();
+        timed->autoShow = true;
+        popup->popupTransform = &rect;
+        popup->title = Label("Title", box, "");
+        popup->message = Label("Message", box, "");
+        return 1.0f;
+      }
+    }
+  };
+}
+
+void BuildPreloader() {
+  Camera();
+  GameObject* canvas = Canvas("Canvas");
+  Label("Loading", canvas, "Loading...");
+  GameObject::Create("SceneLoader")->AddComponent<game::Brisk::SceneLoader>();
+}
+
+}  // namespace
+
+void AddStartUpScenes(engine::AppContent& app) {
+  app.AddScene("Start", BuildStart);
+  app.AddSteppedScene("MainMenu", BuildMainMenu);
+}
+
+void AddPreloaderScene(engine::AppContent& app) { app.AddScene("Preloader", BuildPreloader); }
+
+void AddFoundationTemplates(engine::AppContent& app) {
+  // The player object's components come with the player characters.
+  app.AddTemplate("MPlayer3", [] { return GameObject::Create("MPlayer3"); });
+  app.AddTemplate("OneShotAudio", [] {
+    GameObject* go = GameObject::Create("OneShotAudio");
+    go->AddComponent<engine::audio::AudioSource>()->SetPlayOnAwake(false);
+    return go;
+  });
+}
+
+}  // namespace content

@@ -1,0 +1,162 @@
+#pragma once
+// Animated panels and popups.
+//
+// GUIGroup is the panel most screens are built on: it fades in and out (optionally scaling,
+// or sliding from and to reference rectangles) by the real frame time, so that it animates
+// while the game is paused. TimedPopup hides itself a while (of game time) after it is fully
+// shown; UIPopup is the scene's message popup on top of one; CanvasGroupManager makes a
+// canvas group invisible and inert in one call.
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/resources.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+namespace game {
+
+class GUIGroup : public engine::Behaviour {
+  BC_COMPONENT(GUIGroup, engine::Behaviour)
+
+ public:
+  enum class Stage : std::int32_t { NONE = 0, SHOWING = 1, SHOWN = 2, HIDING = 3 };
+  using Clip = engine::AssetRef<engine::audio::AudioClip>;
+
+  bool autoShow = false;
+  Clip showClip;
+  Clip hideClip;
+  float volume = 1.0f;
+  bool fade = true;
+  float fadeDuration = 0.1f;
+  bool useScale = false;
+  float minScale = 0.5f;
+  float maxScale = 1.0f;
+  engine::Ref<engine::ui::RectTransform> showFrom;
+  engine::Ref<engine::ui::RectTransform> hideTo;
+
+  // Animation clock: 0 at the hidden end, fadeDuration at the shown end.
+  float timer = 0.0f;
+  Stage stage = Stage::NONE;
+
+  // Activates the panel and starts showing; nothing when it is already shown.
+  void Show();
+  // Starts hiding, shown or not.
+  void Hide();
+  // "Show" / "Hide" by name after `delay` seconds of game time.
+  void Show(float delay);
+  void Hide(float delay);
+  // Show or Hide, only when `visible` differs from IsShown.
+  void SetVisible(bool visible);
+  // Active by itself and not hiding (a panel that is showing counts as shown).
+  bool IsShown() const;
+  // The panel's canvas group, looked up on first use; null when it has none.
+  engine::ui::CanvasGroup* Group();
+
+  static void RegisterMethods(engine::MethodBuilder<GUIGroup>& m);
+  void CreationStep() override;
+  void EnableStep() override;
+  void LateStep() override;
+  void ClonedStep(const engine::CloneMap& map) override;
+
+ protected:
+  virtual void OnHiding() {}
+  virtual void OnHidden();
+  virtual void OnShowing();
+  virtual void OnShown();
+  virtual void Refresh();
+  // Starts showing: the show sound, then the first stage.
+  void OnShowInvoked();
+  // timer / fadeDuration kept in [0, 1]; a zero duration is at one end or the other at once.
+  float Fraction() const;
+
+ private:
+  // Sets the layout between `from`'s and the recorded one by `t`.
+  void Slide(const engine::ui::RectTransform& from, float t);
+
+  engine::Ref<engine::ui::CanvasGroup> group_;
+  engine::Ref<engine::ui::RectTransform> self_;
+  engine::Vector2 originPos_;
+  engine::Vector2 originScale_;
+  engine::Vector3 originRot_;
+  engine::Vector3 originSize_;
+  engine::Vector2 originAnchorMax_;
+  engine::Vector2 originAnchorMin_;
+};
+
+// A panel that hides itself `durationSeconds` of game time after it is fully shown.
+class TimedPopup : public GUIGroup {
+  BC_COMPONENT(TimedPopup, GUIGroup)
+
+ public:
+  float durationSeconds = 60.0f;
+
+  // Shows the popup again for a full `durationSeconds`, whatever stage it is in.
+  void Restart();
+  void LateStep() override;
+
+ protected:
+  void OnShown() override;
+};
+
+// The scene's message popup: a title and a message on a TimedPopup.
+class UIPopup : public engine::Behaviour {
+  BC_COMPONENT(UIPopup, engine::Behaviour)
+
+ public:
+  struct PopupConfig {
+    enum class Type : std::int32_t {
+      OPEN_TRUNK = 0,
+      TRUNK_FULL = 1,
+      DISCONNECTED = 2,
+      OPEN_OIL_TANK = 3,
+      MISSION_UNAVAILABLE_WITHOUT_TRUNK = 4,
+    };
+    Type type = Type::OPEN_TRUNK;
+    std::string title;
+    std::string message;
+    bool localized = false;
+  };
+
+  engine::Ref<engine::ui::RectTransform> popupTransform;
+  engine::Ref<engine::ui::Text> title;
+  engine::Ref<engine::ui::Text> message;
+  // Offered to callers; the popup itself does not read them.
+  float defaultTime = 8.0f;
+  float defaultFadeTime = 0.2f;
+  std::vector<PopupConfig> popups;
+  engine::Ref<TimedPopup> timedPopup;
+
+  // The enabled popup of the device, or null.
+  static UIPopup* Instance();
+  // On the enabled popup, if any.
+  static void ShowPopup(const std::string& title, const std::string& message, bool localized, float time,
+                        float fadeTime);
+  // Every configured entry of `type`, in order (the last stays up).
+  static void ShowPopup(PopupConfig::Type type, float time, float fadeTime);
+  // Shows the texts (localized when asked) for `time` seconds with fades of `fadeTime`.
+  void Show(const std::string& title, const std::string& message, bool localized, float time, float fadeTime);
+
+  void EnableStep() override;
+  void DisableStep() override;
+  void ClonedStep(const engine::CloneMap& map) override;
+};
+
+class CanvasGroupManager : public engine::Behaviour {
+  BC_COMPONENT(CanvasGroupManager, engine::Behaviour)
+
+ public:
+  engine::Ref<engine::ui::CanvasGroup> canvasGroup;
+
+  // Not interactable, not blocking pointers, alpha 0.
+  void Disable();
+
+  static void RegisterMethods(engine::MethodBuilder<CanvasGroupManager>& m);
+  void CreationStep() override;
+  void ClonedStep(const engine::CloneMap& map) override { canvasGroup = map.Map(canvasGroup); }
+};
+
+}  // namespace game

@@ -1,0 +1,20 @@
+#include "game/hud/audio_settings.h"
+
+#include "engine/audio/audio.h"
+#include "game/foundation/game_data.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kKey = "AudioSettings";
+}
+
+void AudioSettings::SetVolume(bool on) {
+  engine::audio::AudioListener::SetVolume(on ? Max : Min);
+  GameData::SetInt(kKey, on ? 1 : 0);
+  GameData::Save();
+}
+
+bool AudioSettings::IsOn() { return GameData::GetInt(kKey, 1) == 1; }
+
+}  // namespace game
