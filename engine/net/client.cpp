@@ -575,12 +575,15 @@ void Client::SeedTime(double serviceTime) {
 
 void Client::SlewTime(double dt) {
   if (!timeSynced_) return;
-  // Forward corrections apply at once; backward ones slow the clock to half speed, so the
-  // estimate never runs backwards.
+  // Corrections slew: the estimate runs at half to one and a half times the local clock until
+  // it meets the newest target, so it never runs backwards and never jumps. A target more
+  // than a second ahead is a fresh start (a long stall), not a correction, and applies at once.
+  constexpr double kSlewRate = 0.5;
+  constexpr double kJumpAhead = 1.0;
   if (targetOffset_ >= offset_) {
-    offset_ = targetOffset_;
+    offset_ = targetOffset_ - offset_ > kJumpAhead ? targetOffset_ : std::min(targetOffset_, offset_ + dt * kSlewRate);
   } else {
-    offset_ = std::max(targetOffset_, offset_ - dt * 0.5);
+    offset_ = std::max(targetOffset_, offset_ - dt * kSlewRate);
   }
 }
 

@@ -47,34 +47,49 @@ TEST_F(HarnessTest, NetworkTimeAgreesAndNeverRunsBack) {
   }
 }
 
-TEST_F(HarnessTest, NetworkTimeCorrectionsSlewWithoutRunningBack) {
-  netservice::HarnessOptions o;
-  o.up = netservice::LinkConditions{0.3, 0.0, 0.0};  // lopsided: the estimate runs 0.15 s ahead
-  Start(1, o);
-  Connect(0);
-  RunFor(10.0);
-  EXPECT_NEAR(C(0).Time() - h().service().ServiceTime(h().now()), 0.15, 0.025);
-  h().SetLink(0, {0.15, 0.0, 0.0}, {0.15, 0.0, 0.0});  // the same round trip, now even
-  double last = C(0).Time();
-  bool wentBack = false;
-  double slowest = 1.0;  // network seconds per tenth of a second, at the slowest
-  double windowStart = h().now();
-  double windowTime = last;
-  const double until = h().now() + 15.0;
-  while (h().now() < until) {
-    h().Step();
-    const double t = C(0).Time();
-    wentBack |= t < last;
-    last = t;
-    if (h().now() - windowStart >= 0.1) {
-      slowest = std::min(slowest, t - windowTime);
-      windowStart = h().now();
-      windowTime = t;
+TEST_F(HarnessTest, NetworkTimeCorrectionsSlewBothWaysWithoutRunningBackOrJumping) {
+  struct Case {
+    const char* name;
+    netservice::LinkConditions up, down;
+    double startError;  // estimate minus service time on the lopsided link
+  };
+  const Case cases[] = {
+      {"ahead, slowed down", {0.3, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.15},
+      {"behind, sped up", {0.0, 0.0, 0.0}, {0.3, 0.0, 0.0}, -0.15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    netservice::HarnessOptions o;
+    o.up = c.up;
+    o.down = c.down;
+    Start(1, o);
+    Connect(0);
+    RunFor(10.0);
+    EXPECT_NEAR(C(0).Time() - h().service().ServiceTime(h().now()), c.startError, 0.025);
+    h().SetLink(0, {0.15, 0.0, 0.0}, {0.15, 0.0, 0.0});  // the same round trip, now even
+    double last = C(0).Time();
+    bool wentBack = false;
+    double slowest = 1.0, fastest = 0.0;  // network seconds per tenth of a second
+    double windowStart = h().now();
+    double windowTime = last;
+    const double until = h().now() + 15.0;
+    while (h().now() < until) {
+      h().Step();
+      const double time = C(0).Time();
+      wentBack |= time < last;
+      last = time;
+      if (h().now() - windowStart >= 0.1) {
+        slowest = std::min(slowest, time - windowTime);
+        fastest = std::max(fastest, time - windowTime);
+        windowStart = h().now();
+        windowTime = time;
+      }
     }
+    EXPECT_FALSE(wentBack);
+    EXPECT_GT(slowest, 0.03);  // slowed, never stopped
+    EXPECT_LT(fastest, 0.17);  // sped up, never jumped
+    EXPECT_NEAR(C(0).Time(), h().service().ServiceTime(h().now()), 0.025);
   }
-  EXPECT_FALSE(wentBack);
-  EXPECT_GT(slowest, 0.03);  // slowed, never stopped
-  EXPECT_NEAR(C(0).Time(), h().service().ServiceTime(h().now()), 0.025);
 }
 
 // Four devices stream, call and write properties for a minute on a lossy network.
