@@ -108,16 +108,9 @@ int main(int argc, char** argv) {
   log.info("listening on {}:{}", bind, host.port());
 
   const int tickMs = std::max(1, static_cast<int>(1000.0 / tickRate));
-  auto handle = [&](const netservice::PeerEvent& event, double now) {
-    switch (event.kind) {
-      case netservice::LinkEventKind::Connected: service.OnConnected(event.peer, now); break;
-      case netservice::LinkEventKind::Received: service.OnReceived(event.peer, event.data, now); break;
-      case netservice::LinkEventKind::Disconnected: service.OnDisconnected(event.peer, event.down, now); break;
-    }
-  };
   while (!StopAsked(stopFd)) {
     // Wait for the first event of the tick, then take what else is waiting.
-    if (auto event = host.Wait(tickMs)) handle(*event, Seconds(Clock::now()));
+    if (auto event = host.Wait(tickMs)) service.OnEvent(*event, Seconds(Clock::now()));
     service.Pump(host, Seconds(Clock::now()));
   }
 

@@ -125,6 +125,7 @@ int Run(const Options& options) {
   sim.RunUntil(options.seconds);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const double simulated = sim.now();
+  const double ratio = wall > 0.0 ? simulated / wall : 0.0;
 
   nlohmann::ordered_json report;
   report["seed"] = options.seed;
@@ -134,10 +135,9 @@ int Run(const Options& options) {
                        {"packets", sim.tracePackets()}, {"traceHash", sim.traceHash()}};
   report["simulatedSeconds"] = simulated;
   report["wallSeconds"] = wall;
-  report["ratio"] = wall > 0.0 ? simulated / wall : 0.0;
+  report["ratio"] = ratio;
   nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-  std::printf("simulated %.3f s in %.3f s of wall time (%.1fx)\n", simulated, wall,
-              wall > 0.0 ? simulated / wall : 0.0);
+  std::printf("simulated %.3f s in %.3f s of wall time (%.1fx)\n", simulated, wall, ratio);
   for (int i = 0; i < sim.deviceCount(); ++i) {
     engine::Device* device = sim.device(i);
     if (device == nullptr) continue;

@@ -383,7 +383,7 @@ class GameObject final : public Object {
   std::size_t componentCount() const { return components_.size(); }
   Component& componentAt(std::size_t index) const { return *components_[index]; }
 
-  // Calls the named method (2.6 tables) on every component; nothing on an inactive object.
+  // Calls the named method (the method tables) on every component; nothing on an inactive object.
   // With requireReceiver, logs an error when no component took the call.
   void SendMessage(std::string_view method, Value value = {}, bool requireReceiver = false) const;
 

@@ -95,6 +95,16 @@ int NextPow2Bits(unsigned int v) {
   return bits;
 }
 
+// Too steep to walk on, facing up or down (or degenerate).
+bool TooSteep(const float* a, const float* b, const float* c, float walkableCos) {
+  float e0[3], e1[3], n[3];
+  dtVsub(e0, b, a);
+  dtVsub(e1, c, a);
+  dtVcross(n, e0, e1);
+  const float len = dtVlen(n);
+  return len <= 0.0f || std::fabs(n[1]) / len < walkableCos;
+}
+
 void AddExplicitMeshes(BuildInput& input) {
   for (NavMeshSourceMesh* source : FindAll<NavMeshSourceMesh>()) {
     const Transform& t = source->transform();
@@ -255,11 +265,10 @@ void NavWorld::BuildMesh() {
   // Bucket the triangles per tile (with the border the voxeliser needs).
   const float border = (std::ceil(st.agentRadius / st.cellSize) + 3.0f) * st.cellSize;
   std::vector<std::vector<int>> buckets(static_cast<std::size_t>(tilesX_ * tilesZ_));
-  const float* v = input.vertices.data();
   for (int t = 0; t < static_cast<int>(input.areas.size()); ++t) {
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (int k = 0; k < 3; ++k) {
-      const float* p = v + input.triangles[t * 3 + k] * 3;
+      const float* p = input.corner(t, k);
       lo[0] = std::min(lo[0], p[0]);
       hi[0] = std::max(hi[0], p[0]);
       lo[1] = std::min(lo[1], p[2]);
@@ -283,14 +292,8 @@ void NavWorld::BuildMesh() {
   const float walkableCos = std::cos(st.agentSlope * Mathf::Deg2Rad);
   for (auto& tris : buckets) {
     std::erase_if(tris, [&](int t) {
-      if (input.areas[static_cast<std::size_t>(t)] == RC_NULL_AREA) return true;
-      float e0[3], e1[3], n[3];
-      const float* a = v + input.triangles[t * 3] * 3;
-      dtVsub(e0, v + input.triangles[t * 3 + 1] * 3, a);
-      dtVsub(e1, v + input.triangles[t * 3 + 2] * 3, a);
-      dtVcross(n, e0, e1);
-      const float len = dtVlen(n);
-      return len <= 0.0f || std::fabs(n[1]) / len < walkableCos;
+      return input.areas[static_cast<std::size_t>(t)] == RC_NULL_AREA ||
+             TooSteep(input.corner(t, 0), input.corner(t, 1), input.corner(t, 2), walkableCos);
     });
   }
   source_ = std::move(input);
@@ -316,7 +319,7 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
   float ymin = 1e30f, ymax = -1e30f;
   for (int t : tris) {
     for (int k = 0; k < 3; ++k) {
-      const float y = input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + k] * 3 + 1)];
+      const float y = input.corner(t, k)[1];
       ymin = std::min(ymin, y);
       ymax = std::max(ymax, y);
     }
@@ -332,17 +335,11 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
   const float walkableCos = std::cos(st.agentSlope * Mathf::Deg2Rad);
   for (std::size_t i = 0; ok && i < tris.size(); ++i) {
     const int t = tris[i];
-    const float* a = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3] * 3)];
-    const float* b = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + 1] * 3)];
-    const float* c = &input.vertices[static_cast<std::size_t>(input.triangles[t * 3 + 2] * 3)];
-    float e0[3], e1[3], n[3];
-    dtVsub(e0, b, a);
-    dtVsub(e1, c, a);
-    dtVcross(n, e0, e1);
-    const float len = dtVlen(n);
+    const float* a = input.corner(t, 0);
+    const float* b = input.corner(t, 1);
+    const float* c = input.corner(t, 2);
     // Either winding: a surface is walkable when it is flat enough facing up or down.
-    unsigned char area = input.areas[static_cast<std::size_t>(t)];
-    if (len <= 0.0f || std::fabs(n[1]) / len < walkableCos) area = RC_NULL_AREA;
+    const unsigned char area = TooSteep(a, b, c, walkableCos) ? RC_NULL_AREA : input.areas[static_cast<std::size_t>(t)];
     ok = rcRasterizeTriangle(&ctx, a, b, c, area, *solid, walkableClimb);
   }
   if (ok) {
@@ -391,33 +388,33 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
   return added;
 }
 
+bool NavWorld::TileOf(Vector3 p, int& tx, int& tz) const {
+  tx = static_cast<int>(std::floor((p.x - origin_[0]) / tileWorld_));
+  tz = static_cast<int>(std::floor((p.z - origin_[2]) / tileWorld_));
+  return tx >= 0 && tz >= 0 && tx < tilesX_ && tz < tilesZ_;
+}
+
 float NavWorld::SurfaceY(Vector3 p) const {
-  if (buckets_.empty() || tileWorld_ <= 0.0f) return p.y;
-  const int tx = static_cast<int>(std::floor((p.x - origin_[0]) / tileWorld_));
-  const int tz = static_cast<int>(std::floor((p.z - origin_[2]) / tileWorld_));
-  if (tx < 0 || tz < 0 || tx >= tilesX_ || tz >= tilesZ_) return p.y;
+  int tx = 0, tz = 0;
+  if (buckets_.empty() || tileWorld_ <= 0.0f || !TileOf(p, tx, tz)) return p.y;
   const float above = p.y + 0.05f;
   const float below = p.y - settings_.agentClimb - 2.0f * settings_.cellHeight;
   float best = -Mathf::Infinity;
-  const float* v = source_.vertices.data();
+  const float pt[3] = {p.x, p.y, p.z};
   for (int t : buckets_[static_cast<std::size_t>(tz * tilesX_ + tx)]) {
-    const float* a = v + source_.triangles[t * 3] * 3;
-    const float* b = v + source_.triangles[t * 3 + 1] * 3;
-    const float* c = v + source_.triangles[t * 3 + 2] * 3;
     float h = 0.0f;
-    const float pt[3] = {p.x, p.y, p.z};
-    if (!dtClosestHeightPointTriangle(pt, a, b, c, h) || h > above || h < below) continue;
+    if (!dtClosestHeightPointTriangle(pt, source_.corner(t, 0), source_.corner(t, 1), source_.corner(t, 2), h) ||
+        h > above || h < below) {
+      continue;
+    }
     best = std::max(best, h);
   }
   return best == -Mathf::Infinity ? p.y : best;
 }
 
 void NavWorld::RebuildTilesAt(Vector3 p) {
-  if (cache_ == nullptr) return;
-  const int tx = static_cast<int>(std::floor((p.x - origin_[0]) / tileWorld_));
-  const int tz = static_cast<int>(std::floor((p.z - origin_[2]) / tileWorld_));
-  if (tx < 0 || tz < 0 || tx >= tilesX_ || tz >= tilesZ_) return;
-  dirtyTiles_.insert({tx, tz});
+  int tx = 0, tz = 0;
+  if (cache_ != nullptr && TileOf(p, tx, tz)) dirtyTiles_.insert({tx, tz});
 }
 
 }  // namespace engine::nav

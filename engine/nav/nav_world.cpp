@@ -69,6 +69,20 @@ bool NavWorld::FindNearest(Vector3 p, Vector3 halfExtents, int areaMask, dtPolyR
   return true;
 }
 
+int NavWorld::FindPolyPath(dtPolyRef startRef, Vector3 start, dtPolyRef endRef, Vector3& end,
+                           const dtQueryFilter& filter, dtPolyRef* polys, bool& partial) const {
+  int npolys = 0;
+  const dtStatus status = query_->findPath(startRef, endRef, F(start), F(end), &filter, polys, &npolys, kMaxPath);
+  if (dtStatusFailed(status) || npolys == 0) return 0;
+  partial = polys[npolys - 1] != endRef;
+  if (partial) {
+    float closest[3];
+    query_->closestPointOnPoly(polys[npolys - 1], F(end), closest, nullptr);
+    end = V(closest);
+  }
+  return npolys;
+}
+
 bool NavWorld::SamplePosition(Vector3 p, NavMeshHit& hit, float maxDistance, int areaMask) {
   hit = NavMeshHit{};
   if (!EnsureBuilt() || !(maxDistance > 0.0f)) return false;
@@ -98,17 +112,10 @@ bool NavWorld::CalculatePath(Vector3 a, Vector3 b, int areaMask, NavMeshPath& pa
       !FindNearest(b, kTargetExtents, areaMask, endRef, end)) {
     return false;
   }
-  const dtQueryFilter filter = Filter(areaMask);
   dtPolyRef polys[kMaxPath];
-  int npolys = 0;
-  const dtStatus status = query_->findPath(startRef, endRef, F(start), F(end), &filter, polys, &npolys, kMaxPath);
-  if (dtStatusFailed(status) || npolys == 0) return false;
-  const bool partial = polys[npolys - 1] != endRef;
-  if (partial) {
-    float closest[3];
-    query_->closestPointOnPoly(polys[npolys - 1], F(end), closest, nullptr);
-    end = V(closest);
-  }
+  bool partial = false;
+  const int npolys = FindPolyPath(startRef, start, endRef, end, Filter(areaMask), polys, partial);
+  if (npolys == 0) return false;
   float straight[kMaxCorners * 3];
   int n = 0;
   query_->findStraightPath(F(start), F(end), polys, npolys, straight, nullptr, nullptr, &n, kMaxCorners);
@@ -355,7 +362,6 @@ void NavWorld::Plan(AgentState& s, Vector3 target, int areaMask) {
   s.hasPath = true;
   s.status = NavMeshPathStatus::PathInvalid;
   s.remaining = Mathf::Infinity;
-  const dtQueryFilter filter = Filter(areaMask);
   const dtPolyRef startRef = s.corridor.getFirstPoly();
   const Vector3 start = V(s.corridor.getPos());
   dtPolyRef endRef = 0;
@@ -365,17 +371,11 @@ void NavWorld::Plan(AgentState& s, Vector3 target, int areaMask) {
     return;
   }
   dtPolyRef polys[kMaxPath];
-  int npolys = 0;
-  const dtStatus status = query_->findPath(startRef, endRef, F(start), F(end), &filter, polys, &npolys, kMaxPath);
-  if (dtStatusFailed(status) || npolys == 0) {
+  bool partial = false;
+  const int npolys = FindPolyPath(startRef, start, endRef, end, Filter(areaMask), polys, partial);
+  if (npolys == 0) {
     s.corridor.reset(startRef, F(start));
     return;
-  }
-  const bool partial = polys[npolys - 1] != endRef;
-  if (partial) {
-    float closest[3];
-    query_->closestPointOnPoly(polys[npolys - 1], F(end), closest, nullptr);
-    end = V(closest);
   }
   s.corridor.reset(startRef, F(start));
   s.corridor.setCorridor(F(end), polys, npolys);

@@ -26,6 +26,11 @@ struct BuildInput {
   std::vector<float> vertices;            // x, y, z per vertex
   std::vector<int> triangles;             // three vertex indices per triangle
   std::vector<unsigned char> areas;       // per triangle: area + 1, or 0
+
+  // Corner k (0-2) of triangle t, as x, y, z.
+  const float* corner(int t, int k) const {
+    return vertices.data() + triangles[static_cast<std::size_t>(t * 3 + k)] * 3;
+  }
 };
 
 // The Recast area of geometry on `object`: its nearest NavMeshArea marker (on it or an
@@ -125,6 +130,11 @@ class NavWorld {
   bool BuildTile(const BuildInput& input, const std::vector<int>& tris, int tx, int ty);
   dtQueryFilter Filter(int areaMask) const;
   bool FindNearest(Vector3 p, Vector3 halfExtents, int areaMask, dtPolyRef& ref, Vector3& nearest) const;
+  // The polygons from start to end into `polys` (room for the longest path); their count, 0
+  // when there is no path. A partial path sets `partial` and moves `end` to the nearest point
+  // of its last polygon.
+  int FindPolyPath(dtPolyRef startRef, Vector3 start, dtPolyRef endRef, Vector3& end, const dtQueryFilter& filter,
+                   dtPolyRef* polys, bool& partial) const;
   // Plans from the corridor's position to `target`; sets the state's path fields.
   void Plan(AgentState& s, Vector3 target, int areaMask);
   bool Bind(AgentState& s, Vector3 position, int areaMask);
@@ -139,6 +149,8 @@ class NavWorld {
   void RevalidateAgents();
   // Binds every agent again where it stands after a build, planning its destination anew.
   void RebindAgents();
+  // The tile under `p`; false outside the mesh's tiles.
+  bool TileOf(Vector3 p, int& tx, int& tz) const;
   void RebuildTilesAt(Vector3 p);
   void FlushTileCache();
   Ref<Component> LinkOwner(unsigned int userId) const;

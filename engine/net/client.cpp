@@ -315,7 +315,7 @@ bool Client::CreateRoom(std::string name, RoomOptions options, LobbyRef lobby) {
   m.playerProperties = localProperties_;
   stateBeforeJoin_ = state_;
   state_ = ClientState::EnteringRoom;
-  SendWire(m);
+  SendWire(std::move(m));
   return true;
 }
 
@@ -348,7 +348,7 @@ bool Client::JoinRandomRoom(RandomJoinOptions options, LobbyRef lobby) {
   m.playerProperties = localProperties_;
   stateBeforeJoin_ = state_;
   state_ = ClientState::EnteringRoom;
-  SendWire(m);
+  SendWire(std::move(m));
   return true;
 }
 
@@ -715,7 +715,7 @@ void Client::WriteStreams() {
   if (now + 1e-9 >= nextFlush_) {
     nextFlush_ = now + 1.0 / sendRate_;
     if (link_ != nullptr) {
-      for (auto& packet : outbox_) SendWire(packet);
+      for (auto& packet : outbox_) SendWire(std::move(packet));
       link_->Flush();
     }
     outbox_.clear();

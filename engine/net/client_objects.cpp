@@ -17,7 +17,6 @@
 namespace engine::net {
 
 namespace {
-constexpr int kViewBlock = 100000;
 constexpr int kSceneViewBlock = 1000;
 
 netservice::CallTarget WireTarget(Target t) {
@@ -99,9 +98,10 @@ MessageInfo Client::RemoteInfo(int sender, double sentTime, NetView* view) const
 }
 
 int Client::NextCreatedId() {
-  const int base = std::max(localActor_, 1) * kViewBlock;
+  const int base = std::max(localActor_, 1) * netservice::kViewIdBlock;
   // The last actor's block is cut short by the int's top.
-  const int end = static_cast<int>(std::min<std::int64_t>(kViewBlock, std::int64_t{INT32_MAX} - base + 1));
+  const int end =
+      static_cast<int>(std::min<std::int64_t>(netservice::kViewIdBlock, std::int64_t{INT32_MAX} - base + 1));
   for (int tries = 0; tries < end; ++tries) {
     if (nextCreated_ >= end) nextCreated_ = 1;
     const int id = base + nextCreated_++;
@@ -178,7 +178,7 @@ GameObject* Client::CreateObject(std::string_view templateName, Vector3 position
     m.data = std::move(data);
     m.roomOwned = roomObject;
     m.sentTime = sent;
-    SendWire(m);
+    SendWire(std::move(m));
   }
   return made;
 }
@@ -346,7 +346,7 @@ void Client::SendCall(NetView& view, std::string_view name, CallOptions options,
                             options.target == Target::Others);
   m.sentTime = Time();
   m.args = std::move(args);
-  SendWire(m);
+  SendWire(std::move(m));
 }
 
 void Client::DeliverCall(NetView& view, const std::string& name, const ValueList& args, const MessageInfo& info) {
@@ -409,7 +409,7 @@ bool Client::SendEvent(int code, Value content, EventOptions options, bool relia
   m.cache = static_cast<netservice::EventCache>(options.cache);
   m.reliable = reliable;
   m.sentTime = Time();
-  SendWire(m);
+  SendWire(std::move(m));
   return true;
 }
 
@@ -427,8 +427,8 @@ void Client::StreamArrived(const netservice::StreamRelayed& m) {
     return;
   }
   std::vector<ValueList> parts;
-  for (const Value& part : decoded->Get<ValueArray>()) {
-    parts.push_back(part.Is<ValueArray>() ? part.Get<ValueArray>() : ValueList{});
+  for (Value& part : decoded->Get<ValueArray>()) {
+    parts.push_back(part.Is<ValueArray>() ? std::move(part.Get<ValueArray>()) : ValueList{});
   }
   NetStream stream(std::move(parts));
   MessageInfo info = RemoteInfo(m.sender, m.sentTime, view);

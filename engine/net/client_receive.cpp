@@ -13,10 +13,6 @@ namespace {
 template <class>
 constexpr bool kAlwaysFalse = false;
 
-netservice::Lobby LobbyToWire(const LobbyRef& lobby) {
-  return netservice::Lobby{lobby.name, lobby.sql ? netservice::LobbyType::Sql : netservice::LobbyType::Default};
-}
-
 Player FromWire(const netservice::PlayerInfo& p, int localActor, int masterActor) {
   Player out;
   out.actor = p.actor;
@@ -30,7 +26,9 @@ Player FromWire(const netservice::PlayerInfo& p, int localActor, int masterActor
 }
 }  // namespace
 
-netservice::Lobby Client::ToWire(const LobbyRef& lobby) { return LobbyToWire(lobby); }
+netservice::Lobby Client::ToWire(const LobbyRef& lobby) {
+  return netservice::Lobby{lobby.name, lobby.sql ? netservice::LobbyType::Sql : netservice::LobbyType::Default};
+}
 
 void Client::Answered(std::uint32_t request) {
   if (request != 0) pendingRequests_.erase(request);
@@ -92,7 +90,7 @@ void Client::Receive(netservice::ServiceMessage message) {
             Notify([](NetCallbacks& r) { r.OnLeftLobby(); });
           });
         } else if constexpr (std::is_same_v<M, ns::RoomList>) {
-          Post(false, [this, m] {
+          Post(false, [this, m = std::move(m)] {
             std::vector<RoomListing> changed;
             if (m.full) roomList_.clear();
             for (const auto& e : m.rooms) {
@@ -109,7 +107,7 @@ void Client::Receive(netservice::ServiceMessage message) {
         } else if constexpr (std::is_same_v<M, ns::RoomJoined>) {
           Answered(m.request);
           SeedTime(m.serviceTime);
-          Post(false, [this, m] {
+          Post(false, [this, m = std::move(m)] {
             inRoom_ = true;
             room_ = Room{};
             room_.name = m.name;
@@ -152,47 +150,47 @@ void Client::Receive(netservice::ServiceMessage message) {
             Notify([](NetCallbacks& r) { r.OnLeftRoom(); });
           });
         } else if constexpr (std::is_same_v<M, ns::PlayerEntered>) {
-          Post(true, [this, m] {
+          Post(true, [this, m = std::move(m)] {
             if (!inRoom_) return;
             Player p = FromWire(m.player, localActor_, room_.masterActor);
             room_.players[p.actor] = p;
             Notify([&](NetCallbacks& r) { r.OnPlayerEntered(p); });
           });
         } else if constexpr (std::is_same_v<M, ns::PlayerLeft>) {
-          Post(true, [this, m] { PlayerGone(m); });
+          Post(true, [this, m = std::move(m)] { PlayerGone(m); });
         } else if constexpr (std::is_same_v<M, ns::PropertiesChanged>) {
-          Post(true, [this, m] { PropertiesArrived(m.sender, m.actor, m.changes); });
+          Post(true, [this, m = std::move(m)] { PropertiesArrived(m.sender, m.actor, m.changes); });
         } else if constexpr (std::is_same_v<M, ns::PropertiesFailed>) {
           Answered(m.request);
-          Post(true, [this, m] {
+          Post(true, [this, m = std::move(m)] {
             Report(LogLevel::Warning, "network: conditional property write failed: " + m.text);
             Notify([&](NetCallbacks& r) { r.OnPropertiesWriteFailed(m.actor, m.current); });
           });
         } else if constexpr (std::is_same_v<M, ns::RoomFlagsChanged>) {
-          Post(true, [this, m] {
+          Post(true, [this, m = std::move(m)] {
             room_.isOpen = m.open;
             room_.isVisible = m.visible;
           });
         } else if constexpr (std::is_same_v<M, ns::NicknameChanged>) {
-          Post(true, [this, m] {
+          Post(true, [this, m = std::move(m)] {
             if (auto it = room_.players.find(m.actor); it != room_.players.end()) it->second.nickname = m.nickname;
           });
         } else if constexpr (std::is_same_v<M, ns::ObjectCreated>) {
-          Post(true, [this, m] { ObjectArrived(m); });
+          Post(true, [this, m = std::move(m)] { ObjectArrived(m); });
         } else if constexpr (std::is_same_v<M, ns::ObjectsDestroyed>) {
-          Post(true, [this, m] { ObjectsGone(m.viewIds); });
+          Post(true, [this, m = std::move(m)] { ObjectsGone(m.viewIds); });
         } else if constexpr (std::is_same_v<M, ns::OwnershipChanged>) {
-          Post(true, [this, m] { OwnerArrived(m); });
+          Post(true, [this, m = std::move(m)] { OwnerArrived(m); });
         } else if constexpr (std::is_same_v<M, ns::CallRelayed>) {
-          Post(true, [this, m] { CallArrived(m); });
+          Post(true, [this, m = std::move(m)] { CallArrived(m); });
         } else if constexpr (std::is_same_v<M, ns::EventRelayed>) {
-          Post(true, [this, m] {
+          Post(true, [this, m = std::move(m)] {
             const int code = m.code;
             Notify([&](NetCallbacks& r) { r.OnEvent(code, m.content, m.sender); });
           });
         } else if constexpr (std::is_same_v<M, ns::StreamRelayed>) {
           const int view = m.viewId;
-          Post(true, [this, m] { StreamArrived(m); }, view);
+          Post(true, [this, m = std::move(m)] { StreamArrived(m); }, view);
         } else if constexpr (std::is_same_v<M, ns::Pong>) {
           TimeSample(m.clientTime, m.serviceTime);
         } else if constexpr (std::is_same_v<M, ns::FriendsFound>) {

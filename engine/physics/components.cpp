@@ -111,7 +111,7 @@ void Rigidbody::DisableStep() {
 }
 
 namespace {
-BodyEntry* Entry(const Rigidbody& b) { return PhysicsWorld::BodyOf(b); }
+BodyEntry* Entry(const Rigidbody& b) { return PhysicsWorld::EntryOf(b); }
 }  // namespace
 
 void Rigidbody::SetMass(float mass) {
@@ -170,7 +170,7 @@ Vector3 Rigidbody::velocity() const {
   return FromBt(e->rb->getLinearVelocity()) + FromBt(e->deltaV);
 }
 void Rigidbody::SetVelocity(Vector3 v) {
-  if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
+  if (!Finite(v)) return;
   BodyEntry* e = Entry(*this);
   if (e == nullptr) {
     velocity_ = v;
@@ -186,7 +186,7 @@ Vector3 Rigidbody::angularVelocity() const {
   return FromBt(e->rb->getAngularVelocity());
 }
 void Rigidbody::SetAngularVelocity(Vector3 w) {
-  if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) return;
+  if (!Finite(w)) return;
   BodyEntry* e = Entry(*this);
   if (e == nullptr) {
     angularVelocity_ = w;
@@ -248,8 +248,6 @@ void Rigidbody::WakeUp() {
 }
 
 namespace {
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // Gathers a linear push on the body's sums.
 void GatherLinear(BodyEntry& e, const Rigidbody& b, Vector3 f, ForceMode mode) {
   switch (mode) {

@@ -10,8 +10,6 @@ namespace engine::physics {
 
 namespace {
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 float SlopeOf(Vector3 normal) { return Vector3::Angle(normal, Vector3::up); }
 
 }  // namespace
@@ -50,8 +48,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   }
   world->HoldQuerySync(true);
 
-  const Vector3 lossy = transform().lossyScale();
-  const ControllerCapsule size = CapsuleOf(*this, Vector3{std::fabs(lossy.x), std::fabs(lossy.y), std::fabs(lossy.z)});
+  const ControllerCapsule size = CapsuleOf(*this, AbsScale(transform()));
   const float r = size.radius;
   const float h = size.height;
   const float skin = skinWidth_;
@@ -68,10 +65,9 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   // the skin.
   Vector3 pos = start;
   {
-    btCapsuleShape inner(r, h - 2.0f * r);
     Vector3 total = Vector3::zero;
     for (int i = 0; i < 4; ++i) {
-      const Vector3 push = PushOut(*world, inner, btTransform(btQuaternion::getIdentity(), ToBt(pos)), filter);
+      const Vector3 push = PushOut(*world, capsule, btTransform(btQuaternion::getIdentity(), ToBt(pos)), filter);
       if (push.sqrMagnitude() < 1e-8f) break;
       pos += push;
       total += push;

@@ -25,9 +25,7 @@ float CurveValue(const WheelFrictionCurve& c, float slip) {
   if (slip <= ex) return c.extremumValue * std::sin(0.5f * Mathf::PI * slip / ex);
   const float as = std::max(c.asymptoteSlip, ex + 1e-4f);
   if (slip >= as) return c.asymptoteValue;
-  const float t = (slip - ex) / (as - ex);
-  const float smooth = t * t * (3.0f - 2.0f * t);
-  return c.extremumValue + (c.asymptoteValue - c.extremumValue) * smooth;
+  return Mathf::SmoothStep(c.extremumValue, c.asymptoteValue, (slip - ex) / (as - ex));
 }
 
 void WakeParentBody(Component& wheel) {
@@ -184,6 +182,11 @@ void WheelCollider::StepWheel(PhysicsWorld& world, Rigidbody& body, float dt, in
   const Vector3 side = Vector3::Cross(n, fwd).normalized();
   const float vx = Vector3::Dot(pointVelocity, fwd);
   const float vy = Vector3::Dot(pointVelocity, side);
+  // Slip along the tyre at a given spin, and across it.
+  auto forwardSlipAt = [&](float spin) {
+    return (spin * r - vx) / std::max({std::fabs(vx), std::fabs(spin * r), 1.0f});
+  };
+  const float sideSlip = std::atan2(vy, std::max(std::fabs(vx), 2.0f));
 
   // The car's inverse effective mass at the patch along a direction, shared among its wheels
   // (they all push at once).
@@ -201,8 +204,7 @@ void WheelCollider::StepWheel(PhysicsWorld& world, Rigidbody& body, float dt, in
     const float invCarS = inverseMass(side);
     const float invFree = r * r / inertia + invCarF;
     const float u = omega * r - vx;  // patch speed, positive when the tyre pushes forward
-    const float forwardSlip = u / std::max({std::fabs(vx), std::fabs(omega * r), 1.0f});
-    const float sideSlip = std::atan2(vy, std::max(std::fabs(vx), 2.0f));
+    const float forwardSlip = forwardSlipAt(omega);
     // Grip per unit load: the curve, or the peak while the patch is nearly still.
     const float gripF = forward_.stiffness * std::max(CurveValue(forward_, forwardSlip),
                                                       forward_.extremumValue * Mathf::Clamp01(1.0f - std::fabs(u)));
@@ -262,9 +264,8 @@ void WheelCollider::StepWheel(PhysicsWorld& world, Rigidbody& body, float dt, in
   hit_.sidewaysDir = side;
   hit_.force = load;
   hit_.collider = ground->entry->ref;
-  hit_.forwardSlip = (omega_ * r - vx) / std::max({std::fabs(vx), std::fabs(omega_ * r), 1.0f});
-  hit_.sidewaysSlip = std::atan2(vy, std::max(std::fabs(vx), 2.0f));
-  if (!drives) hit_.forwardSlip = hit_.sidewaysSlip = 0.0f;
+  hit_.forwardSlip = drives ? forwardSlipAt(omega_) : 0.0f;
+  hit_.sidewaysSlip = drives ? sideSlip : 0.0f;
 }
 
 }  // namespace engine::physics

@@ -18,29 +18,6 @@ namespace {
 
 btTransform Pose(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
 
-Vector3 AbsScale(const Transform& t) {
-  Vector3 s = t.lossyScale();
-  return Vector3{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
-}
-
-float MaxOf(float a, float b, float c) { return std::max(a, std::max(b, c)); }
-
-// The side of a pair as the hooks address it.
-struct SideObjects {
-  Ref<GameObject> object;
-  Ref<GameObject> bodyObject;
-};
-
-SideObjects SidesOf(const ColliderEntry& e) {
-  SideObjects s;
-  s.object = e.object;
-  if (e.body != nullptr && e.body->body != nullptr) {
-    GameObject* bo = &e.body->body->gameObject();
-    if (bo != e.object.get()) s.bodyObject = Ref<GameObject>(bo);
-  }
-  return s;
-}
-
 // Calls `call` on the object and, when different, the body's object.
 template <class F>
 void SendToSide(const Ref<GameObject>& object, const Ref<GameObject>& bodyObject, std::uint32_t bits, F&& call) {
@@ -88,6 +65,7 @@ ControllerCapsule CapsuleOf(const CharacterController& c, Vector3 s) {
 }
 
 btTransform ColliderEntry::WorldShapePose() const {
+  if (body != nullptr) return Pose(body->pos, body->rot) * relative * shapeLocal;
   if (controller) {
     const auto* cc = static_cast<const CharacterController*>(collider);
     return btTransform(btQuaternion::getIdentity(), ToBt(pos + rot * CapsuleOf(*cc, scale).center));
@@ -543,7 +521,7 @@ void PhysicsWorld::BuildShape(ColliderEntry& e) {
     shape = std::move(b);
     e.shapeLocal.setOrigin(ToBt(Vector3::Scale(box->center(), s)));
   } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
-    shape = std::make_unique<btSphereShape>(std::max(1e-4f, std::fabs(sphere->radius()) * MaxOf(s.x, s.y, s.z)));
+    shape = std::make_unique<btSphereShape>(std::max(1e-4f, std::fabs(sphere->radius()) * std::max({s.x, s.y, s.z})));
     e.shapeLocal.setOrigin(ToBt(Vector3::Scale(sphere->center(), s)));
   } else if (auto* cc = dynamic_cast<CharacterController*>(&c)) {
     const ControllerCapsule cap = CapsuleOf(*cc, s);
@@ -603,9 +581,7 @@ void PhysicsWorld::InsertQuery(ColliderEntry& e) {
   e.query.setCollisionShape(e.shape.get());
   if (e.trigger) e.query.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
   else e.query.setCollisionFlags(0);
-  btTransform pose = e.WorldShapePose();
-  if (e.body != nullptr) pose = Pose(e.body->pos, e.body->rot) * e.relative * e.shapeLocal;
-  e.query.setWorldTransform(pose);
+  e.query.setWorldTransform(e.WorldShapePose());
   colliderWorld_->addCollisionObject(&e.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   e.inQueryWorld = true;
 }
@@ -767,7 +743,7 @@ void PhysicsWorld::RebuildCompound(BodyEntry& b) {
   rb.setCenterOfMassTransform(pose);
   dynamicsWorld_->addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   for (ColliderEntry* m : b.members) {
-    if (m->inQueryWorld) SetQueryPose(*m, Pose(b.pos, b.rot) * m->relative * m->shapeLocal);
+    if (m->inQueryWorld) SetQueryPose(*m, m->WorldShapePose());
   }
 }
 
@@ -827,7 +803,7 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& go
           e.body->compound->updateChildTransform(e.childIndex, shift * rel * e.shapeLocal);
           WakeBody(*e.body);
         }
-        SetQueryPose(e, Pose(e.body->pos, e.body->rot) * rel * e.shapeLocal);
+        SetQueryPose(e, e.WorldShapePose());
       }
     }
     if (!e.inQueryWorld) InsertQuery(e);
@@ -879,7 +855,7 @@ void PhysicsWorld::Sync(bool forQuery) {
       }
       WakeBody(*b);
       for (ColliderEntry* m : b->members) {
-        if (m->inQueryWorld) SetQueryPose(*m, Pose(b->pos, b->rot) * m->relative * m->shapeLocal);
+        if (m->inQueryWorld) SetQueryPose(*m, m->WorldShapePose());
       }
     }
   }
@@ -1069,13 +1045,9 @@ void PhysicsWorld::WriteBack() {
   // Everything carried by a moved body follows: its colliders' cached poses and query objects.
   for (auto& [id, e] : colliders_) {
     if (e->body == nullptr) continue;
-    const Vector3 p = e->collider->transform().position();
-    const Quaternion q = e->collider->transform().rotation();
-    if (!Same(p, e->pos) || !Same(q, e->rot)) {
-      e->pos = p;
-      e->rot = q;
-    }
-    SetQueryPose(*e, Pose(e->body->pos, e->body->rot) * e->relative * e->shapeLocal);
+    e->pos = e->collider->transform().position();
+    e->rot = e->collider->transform().rotation();
+    SetQueryPose(*e, e->WorldShapePose());
   }
 }
 
@@ -1084,9 +1056,8 @@ void PhysicsWorld::WriteBack() {
 namespace {
 
 // Gathers the ordered pairs of a step and sends exits, enters and stays.
-template <class State, class Exit, class Enter, class Stay>
-void Diff(std::map<typename State::first_type, typename State::second_type>& previous,
-          std::map<typename State::first_type, typename State::second_type>& current, Exit exit, Enter enter, Stay stay) {
+template <class Pairs, class Exit, class Enter, class Stay>
+void Diff(Pairs& previous, Pairs& current, Exit exit, Enter enter, Stay stay) {
   for (auto& [key, st] : previous) {
     if (current.find(key) == current.end()) exit(st);
   }
@@ -1100,6 +1071,15 @@ void Diff(std::map<typename State::first_type, typename State::second_type>& pre
 }
 
 }  // namespace
+
+PhysicsWorld::PairSide PhysicsWorld::SideOf(const ColliderEntry& e) {
+  PairSide s{e.ref, e.object, nullptr};
+  if (e.body != nullptr && e.body->body != nullptr) {
+    GameObject* bo = &e.body->body->gameObject();
+    if (bo != e.object.get()) s.bodyObject = Ref<GameObject>(bo);
+  }
+  return s;
+}
 
 void PhysicsWorld::DetectTriggers() {
   std::map<PairKey, PairState> now;
@@ -1117,9 +1097,8 @@ void PhysicsWorld::DetectTriggers() {
     if (a == nullptr || b == nullptr || !(a->trigger || b->trigger) || !MayMeet(*a, *b)) continue;
     if (a->id > b->id) std::swap(a, b);
     PairState st;
-    const SideObjects sa = SidesOf(*a), sb = SidesOf(*b);
-    st.a = PairSide{a->ref, sa.object, sa.bodyObject};
-    st.b = PairSide{b->ref, sb.object, sb.bodyObject};
+    st.a = SideOf(*a);
+    st.b = SideOf(*b);
     now[PairKey{a->id, a->registration, b->id, b->registration}] = std::move(st);
   }
   auto send = [](const PairState& st, int which) {
@@ -1133,8 +1112,8 @@ void PhysicsWorld::DetectTriggers() {
     call(st.a, st.b);
     call(st.b, st.a);
   };
-  Diff<std::pair<PairKey, PairState>>(triggerPairs_, now, [&](PairState& s) { send(s, 0); },
-                                      [&](PairState& s) { send(s, 1); }, [&](PairState& s) { send(s, 2); });
+  Diff(triggerPairs_, now, [&](PairState& s) { send(s, 0); }, [&](PairState& s) { send(s, 1); },
+       [&](PairState& s) { send(s, 2); });
 }
 
 void PhysicsWorld::DetectCollisions() {
@@ -1173,9 +1152,8 @@ void PhysicsWorld::DetectCollisions() {
       auto it = now.find(key);
       if (it == now.end()) {
         PairState st;
-        const SideObjects sa = SidesOf(*a), sb = SidesOf(*b);
-        st.a = PairSide{a->ref, sa.object, sa.bodyObject};
-        st.b = PairSide{b->ref, sb.object, sb.bodyObject};
+        st.a = SideOf(*a);
+        st.b = SideOf(*b);
         auto fill = [](Collision& c, const ColliderEntry& other) {
           c.collider = other.ref;
           c.rigidbody = other.body != nullptr ? other.body->ref : Ref<Rigidbody>();
@@ -1217,8 +1195,8 @@ void PhysicsWorld::DetectCollisions() {
     call(st.a, st.forA);
     call(st.b, st.forB);
   };
-  Diff<std::pair<PairKey, PairState>>(collisionPairs_, now, [&](PairState& s) { send(s, 0); },
-                                      [&](PairState& s) { send(s, 1); }, [&](PairState& s) { send(s, 2); });
+  Diff(collisionPairs_, now, [&](PairState& s) { send(s, 0); }, [&](PairState& s) { send(s, 1); },
+       [&](PairState& s) { send(s, 2); });
 }
 
 // --- Joints -------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,12 @@ inline Quaternion FromBt(const btQuaternion& q) {
 }
 inline bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 inline bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+inline bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The world scale of a transform, made positive: what shape sizes scale by.
+inline Vector3 AbsScale(const Transform& t) {
+  const Vector3 s = t.lossyScale();
+  return Vector3{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
 
 struct BodyEntry;
 
@@ -94,6 +101,7 @@ struct ColliderEntry {
   bool inQueryWorld = false;
 
   btTransform ObjectPose() const { return btTransform(ToBt(rot), ToBt(pos)); }
+  // Where the shape stands in the world: carried by its body when it has one.
   btTransform WorldShapePose() const;
 };
 
@@ -225,10 +233,9 @@ class PhysicsWorld {
   void RemoveTerrain(Terrain& t);
   Terrain* ActiveTerrain() const;
 
-  ColliderEntry* EntryOf(const Collider& c) const { return static_cast<ColliderEntry*>(c.entry_); }
-  BodyEntry* EntryOf(const Rigidbody& b) const { return static_cast<BodyEntry*>(b.entry_); }
-  // The body's record in whichever world holds it, or null.
-  static BodyEntry* BodyOf(const Rigidbody& b) { return static_cast<BodyEntry*>(b.entry_); }
+  // The records of a collider and of a body in whichever world holds them, or null.
+  static ColliderEntry* EntryOf(const Collider& c) { return static_cast<ColliderEntry*>(c.entry_); }
+  static BodyEntry* EntryOf(const Rigidbody& b) { return static_cast<BodyEntry*>(b.entry_); }
 
   // Picks up game writes, membership and shape changes. `forQuery`: only what a query can
   // see (the rest waits for the next full sync, before the step).
@@ -243,8 +250,6 @@ class PhysicsWorld {
   void WakeBody(BodyEntry& e);
 
   btCollisionWorld& colliderWorld() { return *colliderWorld_; }
-  btDiscreteDynamicsWorld& dynamicsWorld() { return *dynamicsWorld_; }
-  const std::map<std::uint64_t, std::unique_ptr<ColliderEntry>>& colliders() const { return colliders_; }
   // Should a query with this setting see triggers?
   bool QueryHitsTriggers(QueryTriggerInteraction q) const {
     return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
@@ -334,6 +339,8 @@ class PhysicsWorld {
     PairSide a, b;
     Collision forA, forB;  // collisions only
   };
+  // The side of a pair as the hooks address it.
+  static PairSide SideOf(const ColliderEntry& e);
   std::map<PairKey, PairState> triggerPairs_;
   std::map<PairKey, PairState> collisionPairs_;
 

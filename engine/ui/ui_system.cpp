@@ -45,19 +45,27 @@ bool HasRaycaster(const GameObject& graphicObject) {
   return false;
 }
 
-void Collect(GameObject& object, Canvas& root, Vector2 point, int& drawIndex, Hit& best) {
+// `canvas` is the nearest canvas at or above `object` (what Graphic::canvas() finds) and
+// `camera` its event camera; both are carried down the walk, not looked up for every graphic.
+void Collect(GameObject& object, Canvas& root, Canvas* canvas, render::Camera* camera, Vector2 point,
+             int& drawIndex, Hit& best) {
   if (!object.activeInHierarchy() || object.pendingDestroy()) return;
+  if (Canvas* own = object.GetComponent<Canvas>()) {
+    canvas = own;
+    camera = own->eventCamera();
+  }
   ForEachOwn<Graphic>(object, [&](Graphic& g) {
     const int index = drawIndex++;
     if (!g.isActiveAndEnabled() || !g.raycastTarget()) return;
-    Canvas* canvas = g.canvas();
-    if (canvas == nullptr || !g.Raycast(point, canvas->eventCamera())) return;
+    if (canvas == nullptr || !g.Raycast(point, camera)) return;
     if (!HasRaycaster(object) || !CanvasGroup::Of(object).blocksRaycasts) return;
     const std::tuple<int, int, int> order{root.drawsAsOverlay() ? 1 : 0, canvas->sortingOrder(), index};
     if (best.object == nullptr || order > best.order) best = Hit{&object, canvas, order};
   });
   Transform& t = object.transform();
-  for (int i = 0; i < t.childCount(); ++i) Collect(t.GetChild(i)->gameObject(), root, point, drawIndex, best);
+  for (int i = 0; i < t.childCount(); ++i) {
+    Collect(t.GetChild(i)->gameObject(), root, canvas, camera, point, drawIndex, best);
+  }
 }
 
 std::vector<Ref<GameObject>> Chain(GameObject* leaf) {
@@ -204,7 +212,7 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
   Hit best;
   int drawIndex = 0;
   for (Canvas* canvas : canvases()) {
-    if (canvas->isRootCanvas()) Collect(canvas->gameObject(), *canvas, position, drawIndex, best);
+    if (canvas->isRootCanvas()) Collect(canvas->gameObject(), *canvas, nullptr, nullptr, position, drawIndex, best);
   }
   GameObject* hit = best.object;
   d.hit = Ref<GameObject>(hit);

@@ -5,9 +5,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/device.h"
 #include "engine/input/input.h"
-#include "engine/net/client.h"
 #include "engine/render/screen.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/network_object.h"
 #include "game/foundation/static_camera.h"
 #include "game/hud/audio_settings.h"
 
@@ -61,8 +61,7 @@ void GamePause::CreationStep() {
 void GamePause::SetPause(bool value) {
   SetPaused(value);
   engine::Device& device = *engine::Device::Current();
-  const bool connected = engine::net::Client::Get().IsConnected();
-  const double scale = value && (!connected || pauseInMultiplayer) ? 0.0 : 1.0;
+  const double scale = value && (!NetworkConnected() || pauseInMultiplayer) ? 0.0 : 1.0;
   device.time().SetTimeScale(scale);
   if (device.time().timeScale < 0.1 && pauseUI && isActiveAndEnabled()) {
     CoroutineUtility::StartUnscaledTimeUpdate(*this, pauseUI->gameObject(), CoroutineUtility::UNSCALED_INTERVAL);

@@ -23,6 +23,16 @@ AudioMixerGroup* GroupOf(GlobalAudioSystemConfig::Group GlobalAudioSystemConfig:
   return config == nullptr ? nullptr : (config->*group).get();
 }
 
+// Gives a pooled source's object back under the asset's template, or by search without one.
+void ReturnToPool(engine::GameObject& object) {
+  GlobalAudioSystemConfig* config = GlobalAudioSystemConfig::Instance();
+  if (config != nullptr && config->oneShotPrefab.valid()) {
+    PrefabPool::Destroy(config->oneShotPrefab, object);
+  } else {
+    PrefabPool::Destroy(object);
+  }
+}
+
 }  // namespace
 
 // --- Settings asset --------------------------------------------------------------------
@@ -128,12 +138,7 @@ void GlobalAudioSystem::DestroyAudioSource(AudioSource& source) {
   source.SetClip(nullptr);
   source.SetPitch(1.0f);
   source.SetVolume(1.0f);
-  GlobalAudioSystemConfig* config = Config();
-  if (config != nullptr && config->oneShotPrefab.valid()) {
-    PrefabPool::Destroy(config->oneShotPrefab, source.gameObject());
-  } else {
-    PrefabPool::Destroy(source.gameObject());
-  }
+  ReturnToPool(source.gameObject());
 }
 
 AudioSource* GlobalAudioSystem::CreateAudioSource(engine::GameObject& owner, AudioMixerGroup* group) {
@@ -147,12 +152,7 @@ void PooledOneShot::FrameStep() {
   AudioSource* source = GetComponent<AudioSource>();
   if (source != nullptr && source->isPlaying()) return;
   armed = false;
-  GlobalAudioSystemConfig* config = GlobalAudioSystemConfig::Instance();
-  if (config != nullptr && config->oneShotPrefab.valid()) {
-    PrefabPool::Destroy(config->oneShotPrefab, gameObject());
-  } else {
-    PrefabPool::Destroy(gameObject());
-  }
+  ReturnToPool(gameObject());
 }
 
 void RegisterFoundationContent(engine::AppContent& app) {

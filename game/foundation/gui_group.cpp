@@ -40,8 +40,7 @@ void GUIGroup::CreationStep() {
   const Vector3 scale = transform().localScale();
   originScale_ = {scale.x, scale.y};
   if (rect != nullptr) {
-    const Vector2 size = rect->sizeDelta();
-    originSize_ = {size.x, size.y, 0.0f};
+    originSize_ = rect->sizeDelta();
     originAnchorMax_ = rect->anchorMax();
     originAnchorMin_ = rect->anchorMin();
   }
@@ -125,7 +124,7 @@ void GUIGroup::OnShowing() {
   transform().SetEulerAngles(originRot_);
   transform().SetLocalScale({originScale_.x, originScale_.y, 0.0f});
   if (engine::ui::RectTransform* rect = self_.get()) {
-    rect->SetSizeDelta({originSize_.x, originSize_.y});
+    rect->SetSizeDelta(originSize_);
     rect->SetAnchorMax(originAnchorMax_);
     rect->SetAnchorMin(originAnchorMin_);
   }
@@ -140,7 +139,7 @@ float GUIGroup::Fraction() const {
 
 void GUIGroup::Refresh() {
   const float t = Fraction();
-  if (engine::ui::CanvasGroup* group = Group()) group->SetAlpha(engine::Mathf::Lerp(0.0f, 1.0f, t));
+  if (engine::ui::CanvasGroup* group = Group()) group->SetAlpha(t);
   if (useScale && !showFrom && !hideTo) {
     transform().SetLocalScale(Vector3::one * engine::Mathf::Lerp(minScale, maxScale, t));
   }
@@ -151,8 +150,7 @@ void GUIGroup::Slide(const engine::ui::RectTransform& from, float t) {
   const Vector3 position = source.position();
   transform().SetPosition(Vector3::Lerp(position, {originPos_.x, originPos_.y, 0.0f}, t));
   if (engine::ui::RectTransform* rect = self_.get()) {
-    const Vector2 size = from.sizeDelta();
-    rect->SetSizeDelta(Vector2::Lerp(size, {originSize_.x, originSize_.y}, t));
+    rect->SetSizeDelta(Vector2::Lerp(from.sizeDelta(), originSize_, t));
   }
   transform().SetEulerAngles(Vector3::Lerp(source.eulerAngles(), originRot_, t));
   transform().SetLocalScale(Vector3::Lerp(source.localScale(), {originScale_.x, originScale_.y, 0.0f}, t));

@@ -82,7 +82,7 @@ class GUIGroup : public engine::Behaviour {
   engine::Vector2 originPos_;
   engine::Vector2 originScale_;
   engine::Vector3 originRot_;
-  engine::Vector3 originSize_;
+  engine::Vector2 originSize_;
   engine::Vector2 originAnchorMax_;
   engine::Vector2 originAnchorMin_;
 };

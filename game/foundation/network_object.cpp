@@ -17,6 +17,11 @@ engine::net::Client* CurrentClient() {
 
 }  // namespace
 
+bool NetworkConnected() {
+  const engine::net::Client* client = CurrentClient();
+  return client != nullptr && client->IsConnected();
+}
+
 bool NetworkObject::ActiveFor(ObjectType type, bool connected, bool hasView, bool owned) {
   owned = owned && hasView;
   switch (type) {
@@ -32,10 +37,8 @@ bool NetworkObject::ActiveFor(ObjectType type, bool connected, bool hasView, boo
 
 void NetworkObject::CreationStep() {
   const engine::net::NetView* view = engine::net::NetView::Of(gameObject());
-  const engine::net::Client* client = CurrentClient();
-  const bool connected = client != nullptr && client->IsConnected();
   const bool owned = view != nullptr && view->IsControlledHere();
-  gameObject().SetActive(ActiveFor(type, connected, view != nullptr, owned));
+  gameObject().SetActive(ActiveFor(type, NetworkConnected(), view != nullptr, owned));
 }
 
 void NetworkObject::OnNetCreated(const engine::net::MessageInfo& info) {

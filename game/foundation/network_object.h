@@ -17,6 +17,10 @@
 
 namespace game {
 
+// Whether the current device's client is connected. A device that never used the network has
+// no client and is not connected; asking makes none.
+bool NetworkConnected();
+
 class NetworkObject : public engine::net::NetComponent {
   BC_COMPONENT(NetworkObject, engine::net::NetComponent)
 

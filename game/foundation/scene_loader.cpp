@@ -5,6 +5,7 @@
 
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 #include "game/foundation/coroutine_utility.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/social_instance.h"
@@ -123,7 +124,7 @@ void InitController::StartSocial() { Invoke("InitializeSocial", delay); }
 void InitController::InitializeSocial() { onLoadingProcessFinished.Raise(); }
 
 void InitController::SocialInstance_onAuthResult(bool result) {
-  engine::Log::Info(std::string("Auth result ") + (result ? "True" : "False"));
+  engine::Log::Info(engine::Format("Auth result {0}", result));
   CoroutineUtility::Do(*this, [this] { onLoadingProcessFinished.Raise(); }, 2.0f);
 }
 
@@ -131,7 +132,7 @@ std::string kz_ApplicationDataManager::FrameRate() {
   const engine::Device* device = engine::Device::Current();
   const double dt = device == nullptr ? 0.0 : device->time().unscaledDt;
   const int ms = std::max(static_cast<int>(std::lround(dt * 1000.0)), 1);
-  return std::to_string(1000 / ms) + " (" + std::to_string(ms) + "ms)";
+  return engine::Format("{0} ({1}ms)", 1000 / ms, ms);
 }
 
 bool kz_ApplicationDataManager::IsDesktop() {

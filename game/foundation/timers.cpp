@@ -167,7 +167,7 @@ void ImageFillTimer::EnableStep() { timer = 0.0f; }
 void ImageFillTimer::FrameStep() {
   timer += GameFrameTime();
   // A zero cool-down is empty at once.
-  if (image) image->SetFillAmount(BlockSeconds > 0.0f ? 1.0f - timer / BlockSeconds : 0.0f);
+  if (image) image->SetFillAmount(1.0f - Share(timer, BlockSeconds));
   if (timer > BlockSeconds) StopTimer();
 }
 
@@ -269,7 +269,7 @@ void Pedometer::SetPassedDistance(float metres) {
 }
 
 void Pedometer::EnableStep() {
-  passedKilometers = static_cast<std::int32_t>(std::floor(mDistancePassed / 1000.0f));
+  SetPassedDistance(mDistancePassed);
   prevPos_ = transform().position();
 }
 
@@ -279,8 +279,6 @@ void Pedometer::PhysicsStep() {
   prevPos_ = position;
 }
 
-void Pedometer::DisableStep() {
-  passedKilometers = static_cast<std::int32_t>(std::floor(mDistancePassed / 1000.0f));
-}
+void Pedometer::DisableStep() { SetPassedDistance(mDistancePassed); }
 
 }  // namespace game

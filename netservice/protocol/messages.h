@@ -52,6 +52,10 @@ namespace netservice {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// View ids: actor a's views take a * kViewIdBlock + 1 .. (a + 1) * kViewIdBlock - 1; the ids
+// below kViewIdBlock are scene views.
+constexpr std::int32_t kViewIdBlock = 100000;
+
 // Transport channels: reliable ordered (control, calls, properties, events, creations,
 // ownership) and unsequenced (streams, unreliable events).
 enum class Channel : std::uint8_t { Reliable = 0, Unsequenced = 1 };
@@ -342,7 +346,7 @@ struct ViewMessage {
 using Kick = ActorMessage<MessageType::Kick>;
 
 // viewIds[0] is the object's own view; further ones are views below it. Player-owned ids lie
-// in the sender's block (actor * 100000 + n); room objects use the master's block too.
+// in the sender's block (actor * kViewIdBlock + n); room objects use the master's block too.
 struct CreateObject {
   static constexpr MessageType kType = MessageType::CreateObject;
   std::vector<std::int32_t> viewIds;

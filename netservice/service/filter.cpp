@@ -15,14 +15,9 @@ struct Parser {
   std::string_view text;
   std::size_t at = 0;
   int comparisons = 0;
-  bool failed = false;
 
   void SkipSpace() {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
-  }
-  bool Fail() {
-    failed = true;
-    return false;
   }
   static bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
@@ -70,11 +65,11 @@ struct Parser {
   bool ParseUnit(RoomFilter::Node& out, int depth) {
     SkipSpace();
     if (at < text.size() && text[at] == '(') {
-      if (depth >= kMaxNesting) return Fail();
+      if (depth >= kMaxNesting) return false;
       ++at;
       if (!ParseOr(out, depth + 1)) return false;
       SkipSpace();
-      if (at >= text.size() || text[at] != ')') return Fail();
+      if (at >= text.size() || text[at] != ')') return false;
       ++at;
       return true;
     }
@@ -86,12 +81,12 @@ struct Parser {
     // key: C0..C9, a whole word
     if (at + 2 > text.size() || text[at] != 'C' || std::isdigit(static_cast<unsigned char>(text[at + 1])) == 0 ||
         (at + 2 < text.size() && IsWordChar(text[at + 2]))) {
-      return Fail();
+      return false;
     }
     out.kind = RoomFilter::Node::Kind::Compare;
     out.key = std::string(text.substr(at, 2));
     at += 2;
-    if (++comparisons > kMaxComparisons) return Fail();
+    if (++comparisons > kMaxComparisons) return false;
     SkipSpace();
     auto take = [&](std::string_view op) {
       if (text.substr(at, op.size()) != op) return false;
@@ -105,18 +100,18 @@ struct Parser {
     else if (take("=")) out.op = Op::Equal;
     else if (take("<")) out.op = Op::Less;
     else if (take(">")) out.op = Op::Greater;
-    else return Fail();
+    else return false;
     SkipSpace();
     return ParseLiteral(out);
   }
 
   bool ParseLiteral(RoomFilter::Node& out) {
-    if (at >= text.size()) return Fail();
+    if (at >= text.size()) return false;
     if (text[at] == '\'') {
       ++at;
       std::string value;
       for (;;) {
-        if (at >= text.size()) return Fail();
+        if (at >= text.size()) return false;
         if (text[at] == '\'') {
           if (at + 1 < text.size() && text[at + 1] == '\'') {
             value.push_back('\'');
@@ -128,7 +123,7 @@ struct Parser {
         }
         value.push_back(text[at++]);
       }
-      if (value.size() > kMaxTextLiteral) return Fail();
+      if (value.size() > kMaxTextLiteral) return false;
       out.textLiteral = true;
       out.text = std::move(value);
       return true;
@@ -138,18 +133,18 @@ struct Parser {
       negative = text[at] == '-';
       ++at;
     }
-    if (at >= text.size() || std::isdigit(static_cast<unsigned char>(text[at])) == 0) return Fail();
+    if (at >= text.size() || std::isdigit(static_cast<unsigned char>(text[at])) == 0) return false;
     // Accumulate as a negative number so the most negative value fits.
     std::int64_t value = 0;
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
       const int digit = text[at++] - '0';
-      if (value < (kMin + digit) / 10) return Fail();
+      if (value < (kMin + digit) / 10) return false;
       value = value * 10 - digit;
     }
-    if (at < text.size() && IsWordChar(text[at])) return Fail();
+    if (at < text.size() && IsWordChar(text[at])) return false;
     if (!negative) {
-      if (value == kMin) return Fail();
+      if (value == kMin) return false;
       value = -value;
     }
     out.number = value;
@@ -209,7 +204,7 @@ std::optional<RoomFilter> RoomFilter::Parse(std::string_view text) {
   RoomFilter filter;
   if (!parser.ParseOr(filter.root_, 0)) return std::nullopt;
   parser.SkipSpace();
-  if (parser.failed || parser.at != text.size()) return std::nullopt;
+  if (parser.at != text.size()) return std::nullopt;
   return filter;
 }
 

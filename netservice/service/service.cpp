@@ -11,8 +11,6 @@
 namespace netservice {
 namespace {
 
-constexpr std::int32_t kViewBlock = 100000;
-
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
@@ -22,8 +20,21 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // The block of the last actor ends at the int's top, so the bounds are reckoned wider.
 bool InBlock(std::int32_t viewId, std::int32_t actor) {
-  const std::int64_t base = std::int64_t{actor} * kViewBlock;
-  return viewId > base && viewId < base + kViewBlock;
+  const std::int64_t base = std::int64_t{actor} * kViewIdBlock;
+  return viewId > base && viewId < base + kViewIdBlock;
+}
+
+// Whom a relayed call or event reaches: the others, all, the master, or those `chosen` takes.
+template <class Receivers, class Chosen>
+auto Reaches(Receivers receivers, std::int32_t sender, std::int32_t master, Chosen chosen) {
+  return [=](std::int32_t a) {
+    switch (receivers) {
+      case Receivers::Others: return a != sender;
+      case Receivers::All: return true;
+      case Receivers::Master: return a == master;
+      default: return chosen(a);
+    }
+  };
 }
 
 // The service's work on one call: references to its parts.
@@ -55,20 +66,20 @@ class Core {
     Send(peer, Refused{request, type, code, std::move(text)});
   }
 
-  // Sends one encoding to every active player of the room that `want` accepts.
+  // Sends one encoding to every active player of the room that `want` accepts. `bytes` keeps
+  // that encoding (still empty when nobody wanted it), so a caller caching the message reuses it.
   template <class Want>
-  void Broadcast(Room& room, const ServiceMessage& message, Want want,
-                 std::optional<Channel> channel = std::nullopt) {
-    Bytes bytes;
-    bool encoded = false;
+  void Broadcast(Room& room, const ServiceMessage& message, Want want, Channel channel, Bytes& bytes) {
     for (const auto& [actor, player] : room.players) {
       if (player.inactive || !want(actor)) continue;
-      if (!encoded) {
-        bytes = Encode(message);
-        encoded = true;
-      }
-      SendBytes(player.peer, channel.value_or(ChannelFor(message)), bytes);
+      if (bytes.empty()) bytes = Encode(message);
+      SendBytes(player.peer, channel, bytes);
     }
+  }
+  template <class Want>
+  void Broadcast(Room& room, const ServiceMessage& message, Want want) {
+    Bytes bytes;
+    Broadcast(room, message, want, ChannelFor(message), bytes);
   }
   void BroadcastAll(Room& room, const ServiceMessage& message) {
     Broadcast(room, message, [](std::int32_t) { return true; });
@@ -117,14 +128,19 @@ class Core {
     st_.clients.erase(client.peer);
   }
 
+  // Forgets the client and closes its link after what was sent to it.
+  void Close(Client& client) {
+    const PeerId peer = client.peer;
+    Forget(client, false);
+    out_.Close(peer);
+  }
+
   // Tells the client why, closes its link and forgets it.
   void Drop(Client& client, DisconnectCause cause, std::string text) {
     Log(ServiceLogLevel::Info, "client " + std::to_string(client.peer) + " disconnected: " +
                                    DisconnectCauseName(cause));
-    const PeerId peer = client.peer;
-    Send(peer, Disconnecting{cause, std::move(text)});
-    Forget(client, false);
-    out_.Close(peer);
+    Send(client.peer, Disconnecting{cause, std::move(text)});
+    Close(client);
   }
 
   // Rate limit of every message; false drops it. Ten seconds over the rate disconnects.
@@ -160,14 +176,20 @@ class Core {
     }
   }
 
-  void Received(Client& client, std::span<const std::uint8_t> bytes) {
+  // Counts one message of `size` bytes, then the rate and size limits; false: it goes no further.
+  bool Accept(Client& client, std::size_t size) {
     count_.messagesIn += 1;
-    count_.bytesIn += bytes.size();
-    if (!Admit(client)) return;
-    if (bytes.size() > set_.wire.maxMessage) {
-      Malformed(client, ErrorCode::MessageTooLarge, "message of " + std::to_string(bytes.size()) + " bytes");
-      return;
+    count_.bytesIn += size;
+    if (!Admit(client)) return false;
+    if (size > set_.wire.maxMessage) {
+      Malformed(client, ErrorCode::MessageTooLarge, "message of " + std::to_string(size) + " bytes");
+      return false;
     }
+    return true;
+  }
+
+  void Received(Client& client, std::span<const std::uint8_t> bytes) {
+    if (!Accept(client, bytes.size())) return;
     std::string error;
     std::optional<ClientMessage> message = DecodeClientMessage(bytes, set_.wire, &error);
     if (!message) {
@@ -207,24 +229,23 @@ class Core {
                message);
   }
 
+  // The request number a refusal echoes; 0 for messages that carry none.
+  template <class M>
+  static std::uint32_t RequestOf(const M& m) {
+    if constexpr (requires { m.request; }) {
+      return m.request;
+    } else {
+      return 0;
+    }
+  }
   static std::uint32_t RequestOf(const ClientMessage& message) {
-    return std::visit(
-        [](const auto& m) -> std::uint32_t {
-          if constexpr (requires { m.request; }) {
-            return m.request;
-          } else {
-            return 0;
-          }
-        },
-        message);
+    return std::visit([](const auto& m) { return RequestOf(m); }, message);
   }
 
   template <class M>
   void InRoom(Client& client, const M& m) {
     if (client.room == nullptr) {
-      std::uint32_t request = 0;
-      if constexpr (requires { m.request; }) request = m.request;
-      Refuse(client.peer, request, M::kType, ErrorCode::NotInRoom, "not in a room");
+      Refuse(client.peer, RequestOf(m), M::kType, ErrorCode::NotInRoom, "not in a room");
       return;
     }
     Room& room = *client.room;
@@ -246,16 +267,12 @@ class Core {
     if (region.empty() && !set_.regions.empty()) region = set_.regions.front();
     if (std::find(set_.regions.begin(), set_.regions.end(), region) == set_.regions.end()) {
       Refuse(client.peer, m.request, m.kType, ErrorCode::UnknownRegion, "unknown region");
-      const PeerId peer = client.peer;
-      Forget(client, false);
-      out_.Close(peer);
+      Close(client);
       return;
     }
     if (m.nickname.size() > set_.maxNicknameBytes || m.userId.size() > set_.maxKeyLength) {
       Refuse(client.peer, m.request, m.kType, ErrorCode::NicknameTooLong, "nickname or user id too long");
-      const PeerId peer = client.peer;
-      Forget(client, false);
-      out_.Close(peer);
+      Close(client);
       return;
     }
     std::string userId = m.userId;
@@ -873,12 +890,11 @@ class Core {
     entry.viewId = root;
     entry.roomOwned = m.roomOwned;
     entry.encoded = Encode(ServiceMessage(created));
-    const Bytes bytes = entry.encoded;
+    for (const auto& [actor, player] : room.players) {
+      if (!player.inactive && actor != client.actor) SendBytes(player.peer, Channel::Reliable, entry.encoded);
+    }
     entry.creation = std::move(created);
     AddCache(room, std::move(entry), &object.cacheKey);
-    for (const auto& [actor, player] : room.players) {
-      if (!player.inactive && actor != client.actor) SendBytes(player.peer, Channel::Reliable, bytes);
-    }
   }
 
   void Handle(Client& client, Room& room, const DestroyObject& m) {
@@ -933,7 +949,7 @@ class Core {
   std::optional<std::int32_t> Controller(const Room& room, std::int32_t viewId) const {
     auto it = room.views.find(viewId);
     if (it == room.views.end()) {
-      if (viewId > 0 && viewId < kViewBlock) return room.master;  // a scene view nobody took
+      if (viewId > 0 && viewId < kViewIdBlock) return room.master;  // a scene view nobody took
       return std::nullopt;
     }
     return it->second.owner != 0 ? it->second.owner : room.master;
@@ -942,7 +958,7 @@ class Core {
   void Handle(Client& client, Room& room, const TakeOwnership& m) {
     auto it = room.views.find(m.viewId);
     if (it == room.views.end()) {
-      if (m.viewId <= 0 || m.viewId >= kViewBlock) {
+      if (m.viewId <= 0 || m.viewId >= kViewIdBlock) {
         Refuse(client.peer, 0, m.kType, ErrorCode::ViewNotFound, "no such view");
         return;
       }
@@ -961,34 +977,25 @@ class Core {
       Log(ServiceLogLevel::Debug, "call " + m.method + " to unknown view " + std::to_string(m.viewId) + " dropped");
       return;
     }
-    const CallRelayed relayed{client.actor, m.viewId, m.method, m.args, ClampSent(m.sentTime)};
+    if (m.target > CallTarget::Player) {
+      Refuse(client.peer, 0, m.kType, ErrorCode::InvalidArgument, "unknown call target");
+      return;
+    }
     const std::int32_t sender = client.actor;
-    switch (m.target) {
-      case CallTarget::Others: BroadcastOthers(room, sender, relayed); break;
-      case CallTarget::All: BroadcastAll(room, relayed); break;
-      case CallTarget::Master: {
-        const std::int32_t master = room.master;
-        Broadcast(room, relayed, [master](std::int32_t a) { return a == master; });
-        return;
-      }
-      case CallTarget::Player: {
-        const std::int32_t target = m.actor;
-        Broadcast(room, relayed, [target](std::int32_t a) { return a == target; });
-        return;
-      }
-      default:
-        Refuse(client.peer, 0, m.kType, ErrorCode::InvalidArgument, "unknown call target");
-        return;
-    }
-    if (m.keep) {
-      CacheEntry entry;
-      entry.kind = CacheKind::Call;
-      entry.sender = sender;
-      entry.viewId = m.viewId;
-      entry.method = m.method;
-      entry.encoded = Encode(ServiceMessage(relayed));
-      AddCache(room, std::move(entry));
-    }
+    const std::int32_t player = m.actor;
+    auto reaches = Reaches(m.target, sender, room.master, [player](std::int32_t a) { return a == player; });
+    const ServiceMessage relayed = CallRelayed{sender, m.viewId, m.method, m.args, ClampSent(m.sentTime)};
+    Bytes bytes;
+    Broadcast(room, relayed, reaches, Channel::Reliable, bytes);
+    // Calls to the master or one player are never kept.
+    if (!m.keep || m.target == CallTarget::Master || m.target == CallTarget::Player) return;
+    CacheEntry entry;
+    entry.kind = CacheKind::Call;
+    entry.sender = sender;
+    entry.viewId = m.viewId;
+    entry.method = m.method;
+    entry.encoded = bytes.empty() ? Encode(relayed) : std::move(bytes);
+    AddCache(room, std::move(entry));
   }
 
   void Handle(Client& client, Room& room, const ForgetKeptCalls& m) {
@@ -1024,34 +1031,23 @@ class Core {
       Refuse(client.peer, 0, m.kType, ErrorCode::InvalidArgument, "unknown event cache option");
       return;
     }
-    const EventRelayed relayed{sender, m.code, m.content, ClampSent(m.sentTime)};
-    const Channel channel = m.reliable ? Channel::Reliable : Channel::Unsequenced;
-    switch (m.receivers) {
-      case EventReceivers::Others:
-        Broadcast(room, relayed, [sender](std::int32_t a) { return a != sender; }, channel);
-        break;
-      case EventReceivers::All: Broadcast(room, relayed, [](std::int32_t) { return true; }, channel); break;
-      case EventReceivers::Master: {
-        const std::int32_t to = room.master;
-        Broadcast(room, relayed, [to](std::int32_t a) { return a == to; }, channel);
-        break;
-      }
-      case EventReceivers::Actors: {
-        const std::set<std::int32_t> to(m.actors.begin(), m.actors.end());
-        Broadcast(room, relayed, [&to](std::int32_t a) { return to.count(a) != 0; }, channel);
-        break;
-      }
-      default:
-        Refuse(client.peer, 0, m.kType, ErrorCode::InvalidArgument, "unknown event receivers");
-        return;
+    if (m.receivers > EventReceivers::Actors) {
+      Refuse(client.peer, 0, m.kType, ErrorCode::InvalidArgument, "unknown event receivers");
+      return;
     }
+    const std::set<std::int32_t> actors(m.actors.begin(), m.actors.end());
+    auto reaches =
+        Reaches(m.receivers, sender, room.master, [&actors](std::int32_t a) { return actors.count(a) != 0; });
+    const ServiceMessage relayed = EventRelayed{sender, m.code, m.content, ClampSent(m.sentTime)};
+    Bytes bytes;
+    Broadcast(room, relayed, reaches, m.reliable ? Channel::Reliable : Channel::Unsequenced, bytes);
     if (m.cache == EventCache::None) return;
     CacheEntry entry;
     entry.kind = CacheKind::Event;
     entry.sender = sender;
     entry.code = m.code;
     entry.roomOwned = m.cache == EventCache::Room;
-    entry.encoded = Encode(ServiceMessage(relayed));
+    entry.encoded = bytes.empty() ? Encode(relayed) : std::move(bytes);
     AddCache(room, std::move(entry));
   }
 
@@ -1145,28 +1141,23 @@ void Service::Receive(PeerId peer, const ClientMessage& message, double now, std
   auto it = state_->clients.find(peer);
   if (it == state_->clients.end()) return;
   Core core(output_, settings_, counters_, *state_, start_, now);
-  counters_.messagesIn += 1;
-  counters_.bytesIn += size;
-  if (!core.Admit(it->second)) return;
-  if (size > settings_.wire.maxMessage) {
-    core.Malformed(it->second, ErrorCode::MessageTooLarge, "message of " + std::to_string(size) + " bytes");
-    return;
-  }
-  core.Dispatch(it->second, message);
+  if (core.Accept(it->second, size)) core.Dispatch(it->second, message);
 }
 
 void Service::Update(double now) { Core(output_, settings_, counters_, *state_, start_, now).Update(); }
 
 void Service::Shutdown(double now) { Core(output_, settings_, counters_, *state_, start_, now).Shutdown(); }
 
-void Service::Pump(Host& host, double now) {
-  while (std::optional<PeerEvent> event = host.Poll()) {
-    switch (event->kind) {
-      case LinkEventKind::Connected: OnConnected(event->peer, now); break;
-      case LinkEventKind::Received: OnReceived(event->peer, event->data, now); break;
-      case LinkEventKind::Disconnected: OnDisconnected(event->peer, event->down, now); break;
-    }
+void Service::OnEvent(const PeerEvent& event, double now) {
+  switch (event.kind) {
+    case LinkEventKind::Connected: OnConnected(event.peer, now); break;
+    case LinkEventKind::Received: OnReceived(event.peer, event.data, now); break;
+    case LinkEventKind::Disconnected: OnDisconnected(event.peer, event.down, now); break;
   }
+}
+
+void Service::Pump(Host& host, double now) {
+  while (std::optional<PeerEvent> event = host.Poll()) OnEvent(*event, now);
   Update(now);
   host.Flush();
 }

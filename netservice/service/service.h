@@ -40,7 +40,7 @@ struct ServiceSettings {
   std::size_t maxRoomKeys = 256;
   std::size_t maxPlayerKeys = 64;
   std::size_t maxNicknameBytes = 64;
-  std::int32_t maxActorsPerRoom = 21474;  // actor * 100000 stays an int
+  std::int32_t maxActorsPerRoom = 21474;  // actor * kViewIdBlock stays an int
   std::size_t maxFriendsLookUp = 64;
   double statisticsInterval = 5;
   double maxSentTimeLag = 2;              // sent times are clamped to [receive - lag, receive]
@@ -93,6 +93,8 @@ class Service {
   void OnConnected(PeerId peer, double now);
   void OnReceived(PeerId peer, std::span<const std::uint8_t> bytes, double now);
   void OnDisconnected(PeerId peer, LinkDown why, double now);
+  // Any of the three above, as a host reported it.
+  void OnEvent(const PeerEvent& event, double now);
   // A decoded message from a peer (tests drive the service with these); `size` is what its
   // encoding weighed.
   void Receive(PeerId peer, const ClientMessage& message, double now, std::size_t size = 0);

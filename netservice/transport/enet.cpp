@@ -12,10 +12,14 @@ constexpr std::size_t kChannels = 2;
 // The data of a polite close; a timeout reports 0.
 constexpr enet_uint32 kGoodbye = 1;
 
-ENetPacket* MakePacket(Channel channel, const Bytes& data) {
-  const enet_uint32 flags =
-      channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
-  return enet_packet_create(data.data(), data.size(), flags);
+// Queues one packet on the peer; false when ENet refused it.
+bool SendPacket(ENetPeer* peer, Channel channel, const Bytes& data) {
+  const bool reliable = channel == Channel::Reliable;
+  ENetPacket* packet = enet_packet_create(data.data(), data.size(),
+                                          reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+  if (enet_peer_send(peer, reliable ? 0 : 1, packet) == 0) return true;
+  enet_packet_destroy(packet);
+  return false;
 }
 
 Channel ChannelOf(enet_uint8 id) { return id == 0 ? Channel::Reliable : Channel::Unsequenced; }
@@ -32,12 +36,9 @@ EnetLink::EnetLink(const std::string& host, std::uint16_t port, double disconnec
   host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
   ENetAddress address{};
   address.port = port;
-  if (host_ == nullptr || enet_address_set_host(&address, host.c_str()) != 0) {
-    down_ = true;
-    pending_.push_back(LinkEvent{LinkEventKind::Disconnected, Channel::Reliable, {}, LinkDown::Closed});
-    return;
+  if (host_ != nullptr && enet_address_set_host(&address, host.c_str()) == 0) {
+    peer_ = enet_host_connect(host_, &address, kChannels, 0);
   }
-  peer_ = enet_host_connect(host_, &address, kChannels, 0);
   if (peer_ == nullptr) {
     down_ = true;
     pending_.push_back(LinkEvent{LinkEventKind::Disconnected, Channel::Reliable, {}, LinkDown::Closed});
@@ -64,11 +65,7 @@ void EnetLink::Send(Channel channel, const Bytes& data) {
 }
 
 void EnetLink::SendNow(Channel channel, const Bytes& data) {
-  ENetPacket* packet = MakePacket(channel, data);
-  if (enet_peer_send(peer_, channel == Channel::Reliable ? 0 : 1, packet) != 0) {
-    enet_packet_destroy(packet);
-    return;
-  }
+  if (!SendPacket(peer_, channel, data)) return;
   stats_.packetsSent += 1;
   stats_.bytesSent += data.size();
 }
@@ -190,10 +187,7 @@ std::optional<PeerEvent> EnetHost::Service(int timeoutMs) {
 void EnetHost::Send(PeerId peer, Channel channel, const Bytes& data) {
   auto it = peers_.find(peer);
   if (it == peers_.end() || closing_.count(peer) != 0) return;
-  ENetPacket* packet = MakePacket(channel, data);
-  if (enet_peer_send(it->second, channel == Channel::Reliable ? 0 : 1, packet) != 0) {
-    enet_packet_destroy(packet);
-  }
+  SendPacket(it->second, channel, data);
 }
 
 void EnetHost::Flush() {
