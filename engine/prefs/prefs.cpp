@@ -10,7 +10,7 @@
 
 #include "engine/core/log.h"
 
-namespace engine {
+namespace engine::prefs {
 
 namespace {
 
@@ -398,4 +398,4 @@ bool PrefsStore::isOpen() const { return impl_->db != nullptr; }
 
 const std::filesystem::path& PrefsStore::file() const { return impl_->file; }
 
-}  // namespace engine
+}  // namespace engine::prefs

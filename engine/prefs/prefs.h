@@ -18,9 +18,11 @@
 #include <string_view>
 
 namespace engine {
-
 class Device;
 class Logger;
+}  // namespace engine
+
+namespace engine::prefs {
 
 class PrefsStore {
  public:
@@ -54,6 +56,11 @@ class PrefsStore {
   // Commits the open transaction, if any (the device calls it at the end of each frame).
   bool Commit();
 
+  // The current device's store, made on first use; with no current device the program aborts.
+  static PrefsStore& Current();
+  // The store of `device`, made on first use.
+  static PrefsStore& Of(Device& device);
+
   // False when the store could not be opened at all; every write then fails.
   bool isOpen() const;
   // The database file; empty for a store in memory.
@@ -65,24 +72,26 @@ class PrefsStore {
   std::function<void()> detach_;  // undoes what PrefsStore(Device&) registered
 };
 
-// The current device's store.
+// The current device's store, one call per operation.
 struct Prefs {
-  static PrefsStore& Store();
-
-  static bool SetInt(std::string_view key, int value) { return Store().SetInt(key, value); }
-  static bool SetFloat(std::string_view key, float value) { return Store().SetFloat(key, value); }
-  static bool SetString(std::string_view key, std::string_view value) { return Store().SetString(key, value); }
-  static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+  static bool SetInt(std::string_view key, int value) { return PrefsStore::Current().SetInt(key, value); }
+  static bool SetFloat(std::string_view key, float value) { return PrefsStore::Current().SetFloat(key, value); }
+  static bool SetString(std::string_view key, std::string_view value) {
+    return PrefsStore::Current().SetString(key, value);
+  }
+  static int GetInt(std::string_view key, int defaultValue = 0) {
+    return PrefsStore::Current().GetInt(key, defaultValue);
+  }
   static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
-    return Store().GetFloat(key, defaultValue);
+    return PrefsStore::Current().GetFloat(key, defaultValue);
   }
   static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
-    return Store().GetString(key, defaultValue);
+    return PrefsStore::Current().GetString(key, defaultValue);
   }
-  static bool HasKey(std::string_view key) { return Store().HasKey(key); }
-  static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
-  static bool DeleteAll() { return Store().DeleteAll(); }
-  static bool Save() { return Store().Save(); }
+  static bool HasKey(std::string_view key) { return PrefsStore::Current().HasKey(key); }
+  static bool DeleteKey(std::string_view key) { return PrefsStore::Current().DeleteKey(key); }
+  static bool DeleteAll() { return PrefsStore::Current().DeleteAll(); }
+  static bool Save() { return PrefsStore::Current().Save(); }
 };
 
-}  // namespace engine
+}  // namespace engine::prefs

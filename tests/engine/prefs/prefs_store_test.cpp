@@ -20,7 +20,7 @@
 
 #include "engine/core/log.h"
 
-namespace engine {
+namespace engine::prefs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -246,4 +246,4 @@ TEST_F(PrefsStoreTest, WritesToAStoreThatCannotOpenFailAndLog) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::prefs
