@@ -8,8 +8,18 @@
 // on their own; Save() and the Pause, FocusLost and Quit notices commit and checkpoint at
 // once. So an app killed in the background keeps everything it set before its last frame end.
 //
-// A file that is not a readable store (not SQLite, damaged, or of another shape) is kept aside
-// as prefs.sqlite.corrupt-N, an error is logged, and a fresh store starts in its place.
+// The store always opens, so a device never runs without one:
+// - A file that is not a readable store (not SQLite, damaged, or of another shape) is kept
+//   aside as prefs.sqlite.corrupt-N and a fresh store starts in its place, holding every row
+//   that could still be read from the damaged file's intact pages; one error line names the
+//   file and the rows kept and lost.
+// - Whatever stands in the way of the file or of the data folder (a directory in the file's
+//   place, a file in the folder's place) is kept aside the same way.
+// - When nothing can be moved or opened, the session runs on a store in memory, and one error
+//   line says that progress will not be kept.
+// - A read-only file reads as usual; writes fail, and the first one logs once that progress
+//   will not be kept.
+// A row whose value does not match its type (an int row holding a text) reads as the default.
 
 #include <filesystem>
 #include <functional>
@@ -34,12 +44,13 @@ class PrefsStore {
   PrefsStore(const PrefsStore&) = delete;
   PrefsStore& operator=(const PrefsStore&) = delete;
 
-  // Each returns false, and logs, when the store refuses the write.
+  // Each returns false, and logs, when the store refuses the write (a read-only file: once).
   bool SetInt(std::string_view key, int value);
   bool SetFloat(std::string_view key, float value);
   bool SetString(std::string_view key, std::string_view value);
 
-  // The stored value, or `defaultValue` when the key is absent or holds another type.
+  // The stored value, or `defaultValue` when the key is absent, holds another type, or holds a
+  // value its type cannot read.
   int GetInt(std::string_view key, int defaultValue = 0) const;
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
@@ -61,9 +72,9 @@ class PrefsStore {
   // The store of `device`, made on first use.
   static PrefsStore& Of(Device& device);
 
-  // False when the store could not be opened at all; every write then fails.
+  // False only when not even a store in memory could be opened; every write then fails.
   bool isOpen() const;
-  // The database file; empty for a store in memory.
+  // The database file; empty for a store in memory (also one the session fell back to).
   const std::filesystem::path& file() const;
 
  private:
