@@ -10,9 +10,9 @@
 namespace engine::anim {
 
 void RegisterAnimContent(AppContent& app) {
-  app.AddResourceType("AnimationClip", JsonResourceType<AnimationClip>());
-  app.AddResourceType("AnimatorController", JsonResourceType<AnimatorController>());
-  app.AddResourceType("Avatar", JsonResourceType<Avatar>());
+  app.AddResourceType("AnimationClip", prefs::JsonResourceType<AnimationClip>());
+  app.AddResourceType("AnimatorController", prefs::JsonResourceType<AnimatorController>());
+  app.AddResourceType("Avatar", prefs::JsonResourceType<Avatar>());
 }
 
 // --- Clip player --------------------------------------------------------------------------------

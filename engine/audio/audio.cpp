@@ -24,8 +24,8 @@ float Clamp01OrZero(float v) { return std::isnan(v) ? 0.0f : Mathf::Clamp01(v); 
 }  // namespace
 
 void RegisterAudioContent(AppContent& app) {
-  app.AddResourceType("AudioClip", JsonResourceType<AudioClip>());
-  app.AddResourceType(kMixerAsset, JsonResourceType<AudioMixer>());
+  app.AddResourceType("AudioClip", prefs::JsonResourceType<AudioClip>());
+  app.AddResourceType(kMixerAsset, prefs::JsonResourceType<AudioMixer>());
 }
 
 // --- Clips ------------------------------------------------------------------------------

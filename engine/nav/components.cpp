@@ -11,7 +11,7 @@
 namespace engine::nav {
 
 void RegisterNavContent(AppContent& app) {
-  app.AddResourceType("NavigationSettings", JsonResourceType<NavigationSettings>());
+  app.AddResourceType("NavigationSettings", prefs::JsonResourceType<NavigationSettings>());
 }
 
 // --- NavMesh ---------------------------------------------------------------------------

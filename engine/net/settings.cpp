@@ -10,7 +10,7 @@ std::vector<std::string> NetworkSettings::DefaultRegions() {
 }
 
 void RegisterNetContent(AppContent& content) {
-  content.AddResourceType("NetworkSettings", JsonResourceType<NetworkSettings>());
+  content.AddResourceType("NetworkSettings", prefs::JsonResourceType<NetworkSettings>());
 }
 
 }  // namespace engine::net

@@ -10,8 +10,8 @@
 namespace engine::physics {
 
 void RegisterPhysicsContent(AppContent& app) {
-  app.AddResourceType("PhysicsSettings", JsonResourceType<PhysicsSettings>());
-  app.AddResourceType("PhysicMaterial", JsonResourceType<PhysicMaterial>());
+  app.AddResourceType("PhysicsSettings", prefs::JsonResourceType<PhysicsSettings>());
+  app.AddResourceType("PhysicMaterial", prefs::JsonResourceType<PhysicMaterial>());
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 
-namespace engine::json_detail {
+namespace engine::prefs::json_detail {
 
 std::string FieldPath::ToString() const {
   if (segments_.empty()) return "(top level)";
@@ -518,4 +518,4 @@ bool ReadGradient(JsonReader& reader, const JsonNode& node, Gradient& gradient) 
   return true;
 }
 
-}  // namespace engine::json_detail
+}  // namespace engine::prefs::json_detail

@@ -33,7 +33,7 @@
 #include "engine/core/math.h"
 #include "engine/core/record.h"
 
-namespace engine {
+namespace engine::prefs {
 
 struct JsonError {
   std::size_t position = 0;  // byte offset where reading stopped
@@ -372,4 +372,4 @@ JsonResult<T> FromJson(std::string_view text) {
   return result;
 }
 
-}  // namespace engine
+}  // namespace engine::prefs

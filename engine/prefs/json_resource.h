@@ -2,7 +2,7 @@
 // A resource type whose files are JSON records: every engine area and the game register their
 // settings assets with it, e.g.
 //
-//   app.AddResourceType("PhysicsSettings", engine::JsonResourceType<PhysicsSettings>());
+//   app.AddResourceType("PhysicsSettings", engine::prefs::JsonResourceType<PhysicsSettings>());
 //
 // T is an engine::Asset with a `Fields(V&)` member. A file that cannot be read fails the load
 // with the byte position and message; members it lacks keep T's defaults. Header-only: the
@@ -16,7 +16,7 @@
 #include "engine/core/resources.h"
 #include "engine/prefs/json.h"
 
-namespace engine {
+namespace engine::prefs {
 
 template <class T>
 ResourceType JsonResourceType() {
@@ -32,4 +32,4 @@ ResourceType JsonResourceType() {
   return type;
 }
 
-}  // namespace engine
+}  // namespace engine::prefs

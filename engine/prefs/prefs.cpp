@@ -9,19 +9,19 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/prefs/store_file.h"
 
-namespace engine {
+namespace engine::prefs {
 
 namespace {
 
-constexpr const char* kFileName = "prefs.sqlite";
-constexpr const char* kSchema =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID";
+using store_file::kFloat;
+using store_file::kInt;
+using store_file::kSchema;
+using store_file::kString;
 
-// The type column: which getter a row answers.
-constexpr std::string_view kInt = "int";
-constexpr std::string_view kFloat = "float";
-constexpr std::string_view kString = "string";
+constexpr const char* kFileName = "prefs.sqlite";
+constexpr const char* kNotKept = "progress will not be kept this session";
 
 enum class OpenResult { Ok, NotAStore, Failed };
 
@@ -34,6 +34,32 @@ bool IsDamage(int rc) {
 int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
   return sqlite3_bind_text(statement, index, text.data() != nullptr ? text.data() : "",
                            static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+bool IsReadOnly(int rc) { return (rc & 0xFF) == SQLITE_READONLY; }
+
+store_file::Storage StorageOf(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return store_file::Storage::Integer;
+    case SQLITE_TEXT: return store_file::Storage::Text;
+    default: return store_file::Storage::Other;
+  }
+}
+
+// A file path as an SQLite URI (for opening a file that must not be written to at all).
+std::string FileUri(const std::filesystem::path& path, const char* query) {
+  std::string uri = "file:";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
 }
 
 // Leaves a reused statement ready for its next use (and releases its read of the file).
@@ -56,6 +82,8 @@ struct PrefsStore::Impl {
   Logger* log = nullptr;
   std::filesystem::path file;
   std::function<bool()> inFrame;
+  bool readOnly = false;         // the file can be read but not written
+  bool notKeptLogged = false;    // the one line saying writes are not kept was written
 
   ~Impl() { Close(); }
 
@@ -132,6 +160,7 @@ struct PrefsStore::Impl {
   }
 
   OpenResult TryOpen(const std::string& path, std::string& why) {
+    // SQLite opens a file it may not write read-only by itself.
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = DbMessage();
@@ -139,9 +168,19 @@ struct PrefsStore::Impl {
       return IsDamage(rc) ? OpenResult::NotAStore : OpenResult::Failed;
     }
     sqlite3_extended_result_codes(db, 1);
+    readOnly = path != ":memory:" && sqlite3_db_readonly(db, "main") == 1;
     // The first statements read the file's header and pages: damage shows here.
     std::string check;
     rc = Query("PRAGMA quick_check", &check);
+    if (readOnly && rc != SQLITE_OK && !IsDamage(rc)) {
+      // A write-ahead-logged file in a folder we may not write either: read the file alone.
+      Close();
+      rc = sqlite3_open_v2(FileUri(path, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        rc = Query("PRAGMA quick_check", &check);
+      }
+    }
     if (rc != SQLITE_OK) {
       why = DbMessage();
       return IsDamage(rc) ? OpenResult::NotAStore : OpenResult::Failed;
@@ -156,9 +195,13 @@ struct PrefsStore::Impl {
       why = schema == OpenResult::NotAStore ? "not a settings table" : DbMessage();
       return schema;
     }
-    std::string mode;
-    rc = Query("PRAGMA journal_mode=WAL", &mode);
-    if (rc == SQLITE_OK) rc = Query("PRAGMA synchronous=NORMAL");
+    if (readOnly && empty) {
+      why = "the file is read-only and holds no settings table";
+      return OpenResult::Failed;
+    }
+    std::string mode = "wal";
+    if (!readOnly) rc = Query("PRAGMA journal_mode=WAL", &mode);
+    if (rc == SQLITE_OK && !readOnly) rc = Query("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK && empty) rc = Query(kSchema);
     if (rc == SQLITE_OK && path != ":memory:" && mode != "wal") {
       Write(LogLevel::Warning, "Settings store: " + path + " cannot use a write-ahead log (" + mode +
@@ -183,11 +226,12 @@ struct PrefsStore::Impl {
     return OpenResult::Ok;
   }
 
-  // Moves a damaged file (and its write-ahead log) to the first free prefs.sqlite.corrupt-N.
-  bool KeepAside(std::filesystem::path& keptAs) {
+  // Moves `path` (a damaged file with its write-ahead log, or whatever stands in the way) to
+  // the first free <path>.corrupt-N.
+  static bool KeepAside(const std::filesystem::path& path, std::filesystem::path& keptAs) {
     std::error_code ec;
     for (int n = 1;; ++n) {
-      std::filesystem::path candidate = file;
+      std::filesystem::path candidate = path;
       candidate += ".corrupt-" + std::to_string(n);
       if (!std::filesystem::exists(candidate, ec) && !ec) {
         keptAs = candidate;
@@ -195,18 +239,68 @@ struct PrefsStore::Impl {
       }
       if (ec) return false;
     }
-    std::filesystem::rename(file, keptAs, ec);
+    std::filesystem::rename(path, keptAs, ec);
     if (ec) return false;
-    std::filesystem::path wal = file;
+    std::filesystem::path wal = path;
     wal += "-wal";
     if (std::filesystem::exists(wal, ec)) {
       std::filesystem::path keptWal = keptAs;
       keptWal += "-wal";
       std::filesystem::rename(wal, keptWal, ec);
     }
-    std::filesystem::path shm = file;
+    std::filesystem::path shm = path;
     shm += "-shm";
     std::filesystem::remove(shm, ec);  // only an index of the log, rebuilt on open
+    return true;
+  }
+
+  // The last resort: a store in memory, so the game runs on; says so once.
+  void RunInMemory(const std::string& why) {
+    Close();
+    file.clear();
+    std::string ignored;
+    if (TryOpen(":memory:", ignored) != OpenResult::Ok) {
+      Error(why + "; cannot open a store in memory either: " + ignored);
+      Close();
+      return;
+    }
+    Error(why + "; " + kNotKept + " (the store runs in memory)");
+  }
+
+  // Puts salvaged rows into the (fresh) store, in one transaction.
+  void Restore(const std::vector<store_file::Row>& rows) {
+    if (rows.empty()) return;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const store_file::Row& row : rows) {
+      ResetOnExit reset{put};
+      BindText(put, 1, row.key);
+      BindText(put, 2, row.type);
+      if (row.type == kString) {
+        BindText(put, 3, row.text);
+      } else {
+        sqlite3_bind_int64(put, 3, row.number);
+      }
+      sqlite3_step(put);
+    }
+    Commit();
+  }
+
+  // Makes `dataDir` a folder: a file in its place is moved aside. False when it cannot be.
+  bool MakeFolder(const std::filesystem::path& dataDir, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::exists(dataDir, ec) && !std::filesystem::is_directory(dataDir, ec)) {
+      std::filesystem::path keptAs;
+      if (!KeepAside(dataDir, keptAs)) {
+        why = "the data folder " + dataDir.string() + " is not a folder and cannot be moved aside";
+        return false;
+      }
+      Error("the data folder " + dataDir.string() + " is not a folder; kept as " + keptAs.filename().string());
+    }
+    std::filesystem::create_directories(dataDir, ec);
+    if (!std::filesystem::is_directory(dataDir, ec)) {
+      why = "cannot make the data folder " + dataDir.string();
+      return false;
+    }
     return true;
   }
 
@@ -219,25 +313,47 @@ struct PrefsStore::Impl {
       }
       return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    if (!MakeFolder(dataDir, why)) return RunInMemory(why);
     file = dataDir / kFileName;
-    OpenResult result = TryOpen(file.string(), why);
+    const std::string name = file.string();
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+      std::filesystem::path keptAs;
+      if (!KeepAside(file, keptAs)) return RunInMemory(name + " is not a file and cannot be moved aside");
+      Error(name + " is not a file; kept as " + keptAs.filename().string() + ", starting a fresh store");
+    }
+    OpenResult result = TryOpen(name, why);
     if (result == OpenResult::NotAStore) {
       Close();
+      // Every row the damaged pages did not take with them goes into the fresh store.
+      const store_file::Salvage salvage = store_file::SalvageRows(file);
+      const std::string damaged = name + " is not a readable store (" + why + ")";
       std::filesystem::path keptAs;
-      if (!KeepAside(keptAs)) {
-        Error(file.string() + " is not a readable store (" + why + ") and cannot be moved aside; store unavailable");
+      if (!KeepAside(file, keptAs)) {
+        RunInMemory(damaged + " and cannot be moved aside: " + salvage.Summary());
+        Restore(salvage.rows);
         return;
       }
-      Error(file.string() + " is not a readable store (" + why + "); kept as " + keptAs.filename().string() +
-            ", starting a fresh store");
-      result = TryOpen(file.string(), why);
+      result = TryOpen(name, why);
+      if (result == OpenResult::Ok) {
+        Restore(salvage.rows);
+        Error(damaged + "; kept as " + keptAs.filename().string() + ", " + salvage.Summary() +
+              ", starting a fresh store");
+        return;
+      }
     }
-    if (result != OpenResult::Ok) {
-      Error("cannot open " + file.string() + ": " + why);
-      Close();
+    if (result != OpenResult::Ok) RunInMemory("cannot open " + name + ": " + why);
+  }
+
+  // Logs a refused write: a store that cannot be written says so once, not at every write.
+  bool Refused(int rc, const std::string& what) {
+    if (IsReadOnly(rc)) {
+      if (!notKeptLogged) Error(file.string() + " is read-only: " + kNotKept);
+      notKeptLogged = true;
+    } else {
+      Error(what + ": " + DbMessage());
     }
+    return false;
   }
 
   bool Usable(std::string_view key, const char* action) const {
@@ -256,17 +372,12 @@ struct PrefsStore::Impl {
   bool JoinFrame() {
     if (!inFrame || !inFrame() || sqlite3_get_autocommit(db) == 0) return true;
     const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) Error("cannot begin the frame's writes: " + DbMessage());
-    return rc == SQLITE_OK;
+    return rc == SQLITE_OK || Refused(rc, "cannot begin the frame's writes");
   }
 
   bool Run(sqlite3_stmt* statement, std::string_view key, const char* action) {
     const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_DONE) {
-      Error(std::string("cannot ") + action + " \"" + std::string(key) + "\": " + DbMessage());
-      return false;
-    }
-    return true;
+    return rc == SQLITE_DONE || Refused(rc, std::string("cannot ") + action + " \"" + std::string(key) + "\"");
   }
 
   template <class Bind>
@@ -293,6 +404,9 @@ struct PrefsStore::Impl {
     }
     const unsigned char* stored = sqlite3_column_text(get, 0);
     if (stored == nullptr || type != reinterpret_cast<const char*>(stored)) return false;
+    const store_file::Storage storage = StorageOf(get, 1);
+    const std::int64_t number = storage == store_file::Storage::Integer ? sqlite3_column_int64(get, 1) : 0;
+    if (!store_file::ValueFits(type, storage, number)) return false;
     read(get);
     return true;
   }
@@ -300,11 +414,7 @@ struct PrefsStore::Impl {
   bool Commit() {
     if (db == nullptr || sqlite3_get_autocommit(db) != 0) return true;
     const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      Error("cannot commit: " + DbMessage());
-      return false;
-    }
-    return true;
+    return rc == SQLITE_OK || Refused(rc, "cannot commit");
   }
 };
 
@@ -382,12 +492,9 @@ bool PrefsStore::DeleteAll() {
 bool PrefsStore::Save() {
   if (impl_->db == nullptr) return false;
   bool ok = impl_->Commit();
+  if (impl_->readOnly) return ok;  // nothing of ours to fold into the file
   const int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    impl_->Error("cannot checkpoint: " + impl_->DbMessage());
-    ok = false;
-  }
-  return ok;
+  return (rc == SQLITE_OK || impl_->Refused(rc, "cannot checkpoint")) && ok;
 }
 
 void PrefsStore::SetFrameSource(std::function<bool()> inFrame) { impl_->inFrame = std::move(inFrame); }
@@ -398,4 +505,4 @@ bool PrefsStore::isOpen() const { return impl_->db != nullptr; }
 
 const std::filesystem::path& PrefsStore::file() const { return impl_->file; }
 
-}  // namespace engine
+}  // namespace engine::prefs

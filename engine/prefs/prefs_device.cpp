@@ -4,7 +4,7 @@
 #include "engine/core/device.h"
 #include "engine/prefs/prefs.h"
 
-namespace engine {
+namespace engine::prefs {
 
 PrefsStore::PrefsStore(Device& device) : PrefsStore(device.settings().dataDir, &device.log()) {
   SetFrameSource([&device] { return device.inFrame(); });
@@ -19,6 +19,8 @@ PrefsStore::PrefsStore(Device& device) : PrefsStore(device.settings().dataDir, &
   };
 }
 
-PrefsStore& Prefs::Store() { return DeviceLocal<PrefsStore>::Get(); }
+PrefsStore& PrefsStore::Current() { return DeviceLocal<PrefsStore>::Get(); }
 
-}  // namespace engine
+PrefsStore& PrefsStore::Of(Device& device) { return DeviceLocal<PrefsStore>::Of(device); }
+
+}  // namespace engine::prefs

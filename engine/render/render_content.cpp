@@ -10,12 +10,12 @@
 namespace engine::render {
 
 void RegisterRenderContent(AppContent& app) {
-  app.AddResourceType("Shader", JsonResourceType<Shader>());
-  app.AddResourceType("Material", JsonResourceType<Material>());
-  app.AddResourceType("Texture", JsonResourceType<Texture>());
-  app.AddResourceType("Sprite", JsonResourceType<Sprite>());
-  app.AddResourceType("Mesh", JsonResourceType<Mesh>());
-  app.AddResourceType("QualitySettings", JsonResourceType<QualityLevels>());
+  app.AddResourceType("Shader", prefs::JsonResourceType<Shader>());
+  app.AddResourceType("Material", prefs::JsonResourceType<Material>());
+  app.AddResourceType("Texture", prefs::JsonResourceType<Texture>());
+  app.AddResourceType("Sprite", prefs::JsonResourceType<Sprite>());
+  app.AddResourceType("Mesh", prefs::JsonResourceType<Mesh>());
+  app.AddResourceType("QualitySettings", prefs::JsonResourceType<QualityLevels>());
   app.AddDeviceSetup(InstallRenderResolvers);
 }
 

@@ -25,8 +25,8 @@ GameDataState& State() { return engine::DeviceLocal<GameDataState>::Get(); }
 
 // Keeps the stored text of a record that could not be read in full under `backupKey`.
 void KeepAside(std::string_view key, std::string_view backupKey, const std::string& text, const std::string& why) {
-  engine::Prefs::SetString(backupKey, text);
-  engine::Prefs::Store().Commit();
+  engine::prefs::Prefs::SetString(backupKey, text);
+  engine::prefs::PrefsStore::Current().Commit();
   engine::Log::Warning("GameData: the record under \"" + std::string(key) + "\" " + why + "; its text is kept under \"" +
                        std::string(backupKey) + "\"");
 }
@@ -38,10 +38,10 @@ void KeepAside(std::string_view key, std::string_view backupKey, const std::stri
 // and its text is kept aside as well.
 Brisk::Data LoadRecord(std::string_view key, std::string_view backupKey) {
   Brisk::Data record;
-  const std::string text = engine::Prefs::GetString(key);
+  const std::string text = engine::prefs::Prefs::GetString(key);
   if (text.empty()) return record;
-  engine::JsonError error;
-  if (!engine::ReadJsonInto(record, text, &error)) {
+  engine::prefs::JsonError error;
+  if (!engine::prefs::ReadJsonInto(record, text, &error)) {
     KeepAside(key, backupKey, text,
               "is unreadable (byte " + std::to_string(error.position) + ": " + error.message + ") and a fresh record starts");
     return Brisk::Data();
@@ -58,8 +58,8 @@ void WriteRecord(Brisk::Data& record, std::string_view key) {
     return;
   }
   record.ReadDictionary();
-  engine::Prefs::SetString(key, ToStoredJson(record));
-  engine::Prefs::Store().Commit();
+  engine::prefs::Prefs::SetString(key, ToStoredJson(record));
+  engine::prefs::PrefsStore::Current().Commit();
 }
 
 std::optional<std::string> FindText(std::string_view key) {

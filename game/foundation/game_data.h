@@ -127,7 +127,7 @@ template <class T>
 std::vector<T> GameData::GetArray(std::string_view key, std::vector<T> defaultValue) {
   const std::string text = GetString(key, std::string());
   if (text.empty()) return defaultValue;
-  engine::JsonResult<Brisk::SerializableArray<T>> read = engine::FromJson<Brisk::SerializableArray<T>>(text);
+  engine::prefs::JsonResult<Brisk::SerializableArray<T>> read = engine::prefs::FromJson<Brisk::SerializableArray<T>>(text);
   if (!read.ok() || read.value.array.empty()) return defaultValue;
   return std::move(read.value.array);
 }

@@ -156,7 +156,7 @@ void PooledOneShot::FrameStep() {
 }
 
 void RegisterFoundationContent(engine::AppContent& app) {
-  app.AddResourceType("GlobalAudioSystemConfig", engine::JsonResourceType<GlobalAudioSystemConfig>());
+  app.AddResourceType("GlobalAudioSystemConfig", engine::prefs::JsonResourceType<GlobalAudioSystemConfig>());
 }
 
 }  // namespace game

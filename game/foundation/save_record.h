@@ -23,7 +23,7 @@ namespace game {
 std::string ToAsciiJson(std::string_view json);
 template <class T>
 std::string ToStoredJson(const T& value) {
-  return ToAsciiJson(engine::ToJson(value));
+  return ToAsciiJson(engine::prefs::ToJson(value));
 }
 
 namespace Brisk {

@@ -20,7 +20,7 @@ int Utilities::Cyclic(int value, int max) {
 
 std::int32_t Utilities::GetHashCode(std::string_view text) { return GameData::Hash(text); }
 
-void Utilities::ClearPrefs() { engine::Prefs::DeleteAll(); }
+void Utilities::ClearPrefs() { engine::prefs::Prefs::DeleteAll(); }
 
 void GameObjectExtension::SetActiveOptimized(engine::GameObject& object, bool active) {
   if (object.activeSelf() != active) object.SetActive(active);

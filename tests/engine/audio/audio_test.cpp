@@ -284,10 +284,10 @@ TEST(AudioMixerTest, ShippedAndDefaultLayoutsHoldTheSevenGroups) {
   Device::Scope scope(edited);
   EXPECT_NEAR(AudioMixerGroup::Find("FX")->gain(), 0.2512f, 1e-4f);  // -12 dB through MASTER
   EXPECT_EQ(AudioMixerGroup::Find("LOOP")->parent(), nullptr);         // a cycle is refused
-  const auto routing = FromJson<Routing>(R"({"group":"FX"})");
+  const auto routing = prefs::FromJson<Routing>(R"({"group":"FX"})");
   ASSERT_TRUE(routing.ok());
   EXPECT_EQ(routing.value.group.get(), AudioMixerGroup::Find("FX"));
-  EXPECT_EQ(ToJson(routing.value), R"({"group":"FX"})");
+  EXPECT_EQ(prefs::ToJson(routing.value), R"({"group":"FX"})");
   EXPECT_EQ(AudioMixerGroup::Find("GUI"), nullptr);
   std::filesystem::remove_all(dir);
 }

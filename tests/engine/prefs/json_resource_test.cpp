@@ -34,7 +34,7 @@ TEST(JsonResourceTest, ReadsFieldsKeepsDefaultsAndFailsOnBrokenText) {
   std::ofstream(dir / "resources" / "Broken.json") << R"({"$type":"Tuning","gravity":)";
 
   auto content = std::make_shared<AppContent>();
-  content->AddResourceType("Tuning", JsonResourceType<Tuning>());
+  content->AddResourceType("Tuning", prefs::JsonResourceType<Tuning>());
   DeviceSettings settings;
   settings.contentDir = dir;
   Device device(settings, content);

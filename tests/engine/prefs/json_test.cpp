@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine::prefs {
 namespace {
 
 using ::testing::HasSubstr;
@@ -510,4 +510,4 @@ TEST(JsonNesting, BadElementsKeepTheirDefaultsAndNullClearsAReference) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::prefs

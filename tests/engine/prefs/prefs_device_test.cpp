@@ -10,7 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
 
-namespace engine {
+namespace engine::prefs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,7 +65,7 @@ TEST_F(PrefsOnDeviceTest, AFrameCommitsItsWritesAtItsEnd) {
   });
   EXPECT_EQ(Committed("a"), 2);
   EXPECT_EQ(Committed("b"), 3);
-  EXPECT_EQ(DeviceLocal<PrefsStore>::Of(*device_).file(), dir_ / "prefs.sqlite");
+  EXPECT_EQ(PrefsStore::Of(*device_).file(), dir_ / "prefs.sqlite");
 }
 
 TEST_F(PrefsOnDeviceTest, PauseFocusLossAndQuitSaveAtOnce) {
@@ -86,4 +86,4 @@ TEST_F(PrefsOnDeviceTest, PauseFocusLossAndQuitSaveAtOnce) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::prefs

@@ -13,7 +13,7 @@
 namespace foundation_test {
 namespace {
 
-using engine::Prefs;
+using engine::prefs::Prefs;
 using game::GameData;
 using game::Team;
 
@@ -22,7 +22,7 @@ const char kEmpty[] = R"({"integers":[],"floats":[],"strings":[],"longs":[]})";
 class GameDataTest : public DeviceTest {
  protected:
   // What another connection to the device's file sees: only what has been committed.
-  std::string Committed(const std::string& key) const { return engine::PrefsStore(dir_).GetString(key, "<none>"); }
+  std::string Committed(const std::string& key) const { return engine::prefs::PrefsStore(dir_).GetString(key, "<none>"); }
 };
 
 TEST_F(GameDataTest, FreshInstallDefaults) {

@@ -14,7 +14,7 @@ using game::Brisk::SerializableArray;
 
 Data Loaded(const std::string& text) {
   Data record;
-  EXPECT_TRUE(engine::ReadJsonInto(record, text)) << text;
+  EXPECT_TRUE(engine::prefs::ReadJsonInto(record, text)) << text;
   record.WriteDictionary();
   return record;
 }

@@ -73,7 +73,7 @@ TEST(TwoDevices, EachKeepsItsOwnProgressAcrossARestart) {
     EXPECT_EQ(GameData::GetInt("Coins", 0), 100);
     EXPECT_EQ(GameData::Nitro(), 10);
     EXPECT_EQ(GameData::GetInt(unlocked, -1), 1);
-    EXPECT_NE(engine::Prefs::GetString("Save").find("\"key\":\"827537261\""), std::string::npos);
+    EXPECT_NE(engine::prefs::Prefs::GetString("Save").find("\"key\":\"827537261\""), std::string::npos);
   }
   {
     engine::Device::Scope scope(gang.device());
