@@ -2,12 +2,6 @@
 
 add_library(bc_warnings INTERFACE)
 target_compile_options(bc_warnings INTERFACE -Wall -Wextra -Werror)
-# GCC 12's optimiser reports std::string copies inlined from libstdc++ as overlapping or
-# out-of-bounds (false positives at -O2/-O3); keep them visible as warnings, not errors.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(bc_warnings INTERFACE -Wno-error=restrict -Wno-error=array-bounds
-    -Wno-error=stringop-overflow)
-endif()
 # Never -ffast-math: the game relies on IEEE infinities and NaN tests.
 target_compile_options(bc_warnings INTERFACE -fno-fast-math)
 

@@ -27,7 +27,7 @@
 #include "game/foundation/autopilot.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/scene_loader.h"
-#include "netservice/harness/harness.h"
+#include "sim/harness.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int Run(const Options& options) {
     return 2;
   }
 
-  netservice::HarnessOptions harnessOptions;
+  sim::HarnessOptions harnessOptions;
   harnessOptions.simulation.fps = options.fps;
   harnessOptions.simulation.frameJitter = options.frameJitter;
   harnessOptions.simulation.seed = options.seed;
@@ -101,7 +101,7 @@ int Run(const Options& options) {
   harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
   // Declared before the simulation: the devices' events point into it until they go.
   std::vector<std::unique_ptr<Road>> roads;
-  netservice::Harness sim(content, harnessOptions);
+  sim::Harness sim(content, harnessOptions);
 
   for (int i = 0; i < options.devices; ++i) {
     engine::DeviceSettings settings;
@@ -151,7 +151,7 @@ int Run(const Options& options) {
       engine::Device::Scope scope(*device);
       return engine::SceneManager::ActiveScene().name();
     }();
-    const netservice::TrafficCounters traffic = sim.counters(i);
+    const sim::TrafficCounters traffic = sim.counters(i);
     d["traffic"] = {{"messagesUp", traffic.messagesUp},
                     {"bytesUp", traffic.bytesUp},
                     {"messagesDown", traffic.messagesDown},

@@ -16,17 +16,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/presentation/allocation_counter.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
@@ -52,62 +50,10 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
-// --- Allocation counter ------------------------------------------------------------------------
-// The program's own operator new counts every heap allocation of C++ code, the engine's
-// included.
-
 namespace {
 
-std::atomic<std::uint64_t> allocationCount{0};
-std::atomic<std::uint64_t> allocationBytes{0};
-
-void* CountedAlloc(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  allocationBytes.fetch_add(size, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t alignment) {
-  const auto a = static_cast<std::size_t>(alignment);
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  allocationBytes.fetch_add(size, std::memory_order_relaxed);
-  return std::aligned_alloc(a, size == 0 ? a : (size + a - 1) / a * a);
-}
-
-void* OrThrow(void* p) {
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return OrThrow(CountedAlloc(size)); }
-void* operator new[](std::size_t size) { return OrThrow(CountedAlloc(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return OrThrow(CountedAlignedAlloc(size, a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return OrThrow(CountedAlignedAlloc(size, a)); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlignedAlloc(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlignedAlloc(size, a);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
+using presentation_bench::AllocationBytes;
+using presentation_bench::AllocationCount;
 using engine::Behaviour;
 using engine::Color;
 using engine::Device;
@@ -174,7 +120,7 @@ class StageClock {
   }
   void Reached(int starts) {
     const auto now = std::chrono::steady_clock::now();
-    const std::uint64_t allocs = allocationCount.load(std::memory_order_relaxed);
+    const std::uint64_t allocs = AllocationCount();
     if (open_ != kStageCount) {
       seconds_[open_] += std::chrono::duration<double>(now - since_).count();
       allocations_[open_] += allocs - allocsSince_;
@@ -861,12 +807,12 @@ void BM_PresentationFrame(benchmark::State& state) {
   match.clock().Reset();
   const std::int64_t changesBefore = match.visibilityChanges();
   const int clicksBefore = match.clicks();
-  const std::uint64_t allocsBefore = allocationCount.load();
-  const std::uint64_t bytesBefore = allocationBytes.load();
+  const std::uint64_t allocsBefore = AllocationCount();
+  const std::uint64_t bytesBefore = AllocationBytes();
   for (auto _ : state) match.Frame();
   const double frames = static_cast<double>(state.iterations());
-  state.counters["allocs"] = static_cast<double>(allocationCount.load() - allocsBefore) / frames;
-  state.counters["alloc_kB"] = static_cast<double>(allocationBytes.load() - bytesBefore) / 1024.0 / frames;
+  state.counters["allocs"] = static_cast<double>(AllocationCount() - allocsBefore) / frames;
+  state.counters["alloc_kB"] = static_cast<double>(AllocationBytes() - bytesBefore) / 1024.0 / frames;
   for (int s = 0; s < StageClock::kStageCount; ++s) {
     const std::string name = StageClock::kNames[s];
     state.counters[name + "_us"] = match.clock().seconds(s) * 1e6 / frames;
@@ -886,7 +832,7 @@ void BM_LevelPicture(benchmark::State& state) {
   const engine::Rect area{-kCityHalf, -kCityHalf, 2.0f * kCityHalf, 2.0f * kCityHalf};
   double drawSeconds = 0.0, encodeSeconds = 0.0;
   std::size_t pngBytes = 0;
-  const std::uint64_t allocsBefore = allocationCount.load();
+  const std::uint64_t allocsBefore = AllocationCount();
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     render::TopDownImage image = render::RenderTopDown(match.device(), area, options);
@@ -902,7 +848,7 @@ void BM_LevelPicture(benchmark::State& state) {
   state.counters["draw_ms"] = drawSeconds * 1e3 / runs;
   state.counters["encode_ms"] = encodeSeconds * 1e3 / runs;
   state.counters["png_kB"] = static_cast<double>(pngBytes) / 1024.0;
-  state.counters["allocs"] = static_cast<double>(allocationCount.load() - allocsBefore) / runs;
+  state.counters["allocs"] = static_cast<double>(AllocationCount() - allocsBefore) / runs;
 }
 BENCHMARK(BM_LevelPicture)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

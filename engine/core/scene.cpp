@@ -25,6 +25,8 @@ Device& CurrentDevice(const char* what) {
 
 Scene::~Scene() = default;
 
+Device& Scene::device() const { return runtime_->device(); }
+
 // --- AppContent ----------------------------------------------------------------------------
 
 AppContent& AppContent::AddScene(std::string name, std::function<void()> build) {
@@ -121,6 +123,7 @@ int SceneManager::LoadedSceneCount() {
 
 Scene& SceneManager::ActiveScene() { return CurrentDevice("SceneManager").runtime().activeScene(); }
 Scene& SceneManager::PersistentScene() { return CurrentDevice("SceneManager").runtime().persistentScene(); }
+Scene& SceneManager::CreationScene() { return CurrentDevice("SceneManager").runtime().creationTarget(); }
 
 Scene* SceneManager::GetLoadedScene(int index) {
   const auto& scenes = CurrentDevice("SceneManager").runtime().scenes();

@@ -46,6 +46,8 @@ class Scene {
   const std::vector<GameObject*>& roots() const { return roots_; }
   // Every object of the scene, in no particular order.
   std::size_t objectCount() const { return store_.size(); }
+  // The device the scene runs on (not necessarily the current one).
+  Device& device() const;
   // Engine internals: the frame machinery the scene belongs to.
   DeviceRuntime& runtime() const { return *runtime_; }
 
@@ -96,6 +98,8 @@ class SceneManager {
   static int LoadedSceneCount();
   static Scene& ActiveScene();
   static Scene& PersistentScene();
+  // The scene a new object joins: the one being built, else the active one.
+  static Scene& CreationScene();
   // The running scene at `index` of the load order, or null.
   static Scene* GetLoadedScene(int index);
   // The build index of `name`, or -1.

@@ -114,13 +114,19 @@ std::string Grouped(const std::string& digits) {
 }
 
 // The sign is written only when a non-zero digit is, so -0.001 at "F2" is "0.00".
-std::string Signed(const Decimal& d, std::string body) { return d.negative && !d.zero() ? "-" + body : body; }
+std::string Signed(const Decimal& d, std::string body) {
+  if (d.negative && !d.zero()) body.insert(0, 1, '-');
+  return body;
+}
 
 std::string FixedText(Decimal d, int decimals) {
   RoundToDecimals(d, decimals);
   std::string s = IntegerPart(d);
-  if (s.empty()) s = "0";
-  if (decimals > 0) s += "." + FractionPart(d, decimals);
+  if (s.empty()) s.push_back('0');
+  if (decimals > 0) {
+    s += '.';
+    s += FractionPart(d, decimals);
+  }
   return Signed(d, s);
 }
 
@@ -132,14 +138,22 @@ std::string GeneralText(Decimal d, int precision) {
   std::string s;
   if (sci > -5 && sci < precision) {
     if (d.exp <= 0) {
-      s = "0." + std::string(static_cast<std::size_t>(-d.exp), '0') + d.digits;
+      s += "0.";
+      s.append(static_cast<std::size_t>(-d.exp), '0');
+      s += d.digits;
     } else {
       s = IntegerPart(d);
-      if (n > d.exp) s += "." + d.digits.substr(static_cast<std::size_t>(d.exp));
+      if (n > d.exp) {
+        s += '.';
+        s.append(d.digits, static_cast<std::size_t>(d.exp));
+      }
     }
   } else {
     s = d.digits.substr(0, 1);
-    if (n > 1) s += "." + d.digits.substr(1);
+    if (n > 1) {
+      s += '.';
+      s.append(d.digits, 1);
+    }
     const int mag = sci < 0 ? -sci : sci;
     s += sci < 0 ? "E-" : "E+";
     if (mag < 10) s += '0';
@@ -203,7 +217,10 @@ std::optional<std::string> CustomText(Decimal d, std::string_view pattern) {
   std::string fraction = FractionPart(d, maxFrac);
   while (static_cast<int>(fraction.size()) > minFrac && fraction.back() == '0') fraction.pop_back();
   std::string body = prefix + integer;
-  if (!fraction.empty()) body += "." + fraction;
+  if (!fraction.empty()) {
+    body += '.';
+    body += fraction;
+  }
   body += suffix;
   return Signed(d, body);
 }
@@ -260,7 +277,7 @@ std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view sp
       if (!integral) return std::nullopt;
       const Decimal d = decimal(0);
       std::string s = IntegerPart(d);
-      if (s.empty()) s = "0";
+      if (s.empty()) s.push_back('0');
       if (precision > static_cast<int>(s.size())) s.insert(0, static_cast<std::size_t>(precision) - s.size(), '0');
       return Signed(d, s);
     }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/ref.h"
 
 namespace engine {
 

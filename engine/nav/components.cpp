@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/core/device_runtime.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav.h"
 #include "engine/nav/nav_world.h"
@@ -34,7 +33,7 @@ bool NavMesh::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMes
 
 namespace {
 // The device an object lives on (set-up code and teardown need not make it current).
-Device& DeviceOf(const Component& c) { return c.gameObject().scene()->runtime().device(); }
+Device& DeviceOf(const Component& c) { return c.gameObject().scene()->device(); }
 NavWorld& WorldOf(const Component& c) { return NavWorld::Of(DeviceOf(c)); }
 NavWorld* FindWorld(const Component& c) { return DeviceOf(c).FindLocal<NavWorld>(); }
 }  // namespace

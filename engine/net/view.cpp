@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/device.h"
-#include "engine/core/device_runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/log.h"
 #include "engine/net/client.h"
@@ -14,7 +13,7 @@ namespace {
 // The client of the device the component lives on (not whichever device is current).
 Client* ClientOf(const Component& component) {
   Scene* scene = component.gameObject().scene();
-  return scene == nullptr ? nullptr : &Client::Of(scene->runtime().device());
+  return scene == nullptr ? nullptr : &Client::Of(scene->device());
 }
 Client* CurrentClient() {
   Device* device = Device::Current();

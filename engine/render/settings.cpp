@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/device_runtime.h"
+#include "engine/core/scene.h"
 #include "engine/render/library.h"
 
 namespace engine::render {
@@ -44,8 +44,7 @@ class SceneRenderSettings {
 }  // namespace
 
 RenderSettings& RenderSettings::Current() {
-  Device& device = CurrentDevice();
-  return device.Local<SceneRenderSettings>().Of(device.runtime().creationTarget());
+  return CurrentDevice().Local<SceneRenderSettings>().Of(SceneManager::CreationScene());
 }
 
 RenderSettings& RenderSettings::Of(Scene& scene) { return CurrentDevice().Local<SceneRenderSettings>().Of(scene); }

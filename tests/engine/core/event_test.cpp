@@ -13,9 +13,9 @@ TEST(EventTest, ListenersRunInOrderAndDuplicatesTwice) {
   Event<int> e;
   Calls calls;
   EXPECT_FALSE(e.HasListeners());
-  auto note = [&](int v) { calls.push_back("a" + std::to_string(v)); };
+  auto note = [&](int v) { calls.push_back('a' + std::to_string(v)); };
   EventToken first = e.Subscribe(note);
-  e.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
+  e.Subscribe([&](int v) { calls.push_back('b' + std::to_string(v)); });
   e.Subscribe(note);
   EXPECT_TRUE(e.HasListeners());
   e.Raise(1);

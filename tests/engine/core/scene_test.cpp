@@ -43,7 +43,7 @@ std::shared_ptr<AppContent> Content() {
   c->AddSteppedScene("Level", [] {
     // Four steps, one object each; the stepper's state lives in the lambda.
     return [step = 0]() mutable {
-      GameObject::Create("L" + std::to_string(step))->AddComponent<Probe>("l" + std::to_string(step));
+      GameObject::Create('L' + std::to_string(step))->AddComponent<Probe>('l' + std::to_string(step));
       ++step;
       return step / 4.0f;
     };

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "net_fixture.h"
-#include "netservice/harness/harness.h"
+#include "sim/harness.h"
 
 namespace net_test {
 
 class HarnessTest : public ::testing::Test {
  protected:
-  void Start(int devices, netservice::HarnessOptions options = {}) {
-    harness_ = std::make_unique<netservice::Harness>(MakeNetContent(), options);
+  void Start(int devices, sim::HarnessOptions options = {}) {
+    harness_ = std::make_unique<sim::Harness>(MakeNetContent(), options);
     for (int i = 0; i < devices; ++i) AddDevice();
   }
   int AddDevice() {
@@ -26,7 +26,7 @@ class HarnessTest : public ::testing::Test {
     SceneManager::LoadScene("Level");
     return i;
   }
-  netservice::Harness& h() { return *harness_; }
+  sim::Harness& h() { return *harness_; }
   Device& D(int i) { return *harness_->device(i); }
   Client& C(int i) { return Client::Of(D(i)); }
   Journal& J(int i) { return DeviceLocal<Journal>::Of(D(i)); }
@@ -72,7 +72,7 @@ class HarnessTest : public ::testing::Test {
   }
   void RunFor(double seconds) { harness_->RunFor(seconds); }
 
-  std::unique_ptr<netservice::Harness> harness_;
+  std::unique_ptr<sim::Harness> harness_;
 };
 
 }  // namespace net_test

@@ -115,7 +115,7 @@ TEST_F(HarnessTest, CallsReachTheirTargetsByExactKinds) {
 }
 
 TEST_F(HarnessTest, StreamsKeepEachComponentsPartAndTheirRate) {
-  netservice::HarnessOptions options;
+  sim::HarnessOptions options;
   options.down.jitter = 0.04;  // reorders stream packets
   Start(2, options);
   JoinAll(2);

@@ -72,7 +72,7 @@ TEST_F(HarnessTest, VersionsAreApartAndStatisticsCountTheirPartition) {
 }
 
 TEST_F(HarnessTest, AFullServiceTellsTheNewcomerWhyBeforeHeSignsIn) {
-  netservice::HarnessOptions options;
+  sim::HarnessOptions options;
   options.service.maxClients = 1;
   Start(2, options);
   Connect(0);

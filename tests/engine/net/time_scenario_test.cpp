@@ -8,8 +8,8 @@
 namespace net_test {
 namespace {
 
-netservice::HarnessOptions Lossy(double delay, double jitter, double loss, std::uint64_t seed) {
-  netservice::HarnessOptions o;
+sim::HarnessOptions Lossy(double delay, double jitter, double loss, std::uint64_t seed) {
+  sim::HarnessOptions o;
   o.up = o.down = netservice::LinkConditions{delay, jitter, loss};
   o.networkSeed = seed;
   o.simulation.seed = seed;
@@ -59,7 +59,7 @@ TEST_F(HarnessTest, NetworkTimeCorrectionsSlewBothWaysWithoutRunningBackOrJumpin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    netservice::HarnessOptions o;
+    sim::HarnessOptions o;
     o.up = c.up;
     o.down = c.down;
     Start(1, o);
@@ -94,7 +94,7 @@ TEST_F(HarnessTest, NetworkTimeCorrectionsSlewBothWaysWithoutRunningBackOrJumpin
 
 // Four devices stream, call and write properties for a minute on a lossy network.
 std::uint64_t LossyMinute(std::uint64_t seed) {
-  netservice::Harness h(MakeNetContent(), Lossy(0.05, 0.02, 0.05, seed));
+  sim::Harness h(MakeNetContent(), Lossy(0.05, 0.02, 0.05, seed));
   for (int i = 0; i < 4; ++i) {
     h.AddDevice();
     Device::Scope scope(*h.device(i));

@@ -42,7 +42,7 @@ TEST_F(WidgetsTest, AGroupKeepsExactlyOneOn) {
   std::vector<Toggle*> toggles;
   std::vector<std::string> fired;
   for (int i = 0; i < 3; ++i) {
-    Toggle* t = ImageBox("T" + std::to_string(i), {100.0f * i, 0}, {50, 50}, &group->gameObject())
+    Toggle* t = ImageBox('T' + std::to_string(i), {100.0f * i, 0}, {50, 50}, &group->gameObject())
                     .gameObject()
                     .AddComponent<Toggle>();
     t->SetIsOnWithoutNotify(i == 0);

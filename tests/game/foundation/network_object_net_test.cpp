@@ -12,7 +12,7 @@
 #include "engine/net/settings.h"
 #include "foundation_fixture.h"
 #include "game/foundation/network_object.h"
-#include "netservice/harness/harness.h"
+#include "sim/harness.h"
 
 namespace foundation_test {
 namespace {
@@ -94,7 +94,7 @@ TEST(NetworkGlue, OfflinePartsAndALostComponent) {
 }
 
 TEST(NetworkGlue, OwnerAndOpponentSeeOppositeParts) {
-  netservice::Harness harness(GlueContent());
+  sim::Harness harness(GlueContent());
   for (int i = 0; i < 2; ++i) harness.AddDevice();
   auto on = [&](int i, auto&& action) {
     engine::Device::Scope scope(*harness.device(i));

@@ -8,7 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/game_pause.h"
-#include "netservice/harness/harness.h"
+#include "sim/harness.h"
 #include "ui_fixture.h"
 
 namespace foundation_test {
@@ -20,7 +20,7 @@ using game::GamePause;
 TEST(ConnectedPause, TimeStopsOnlyWhenTheSceneAllowsItOnline) {
   auto content = UiContent();
   engine::net::RegisterNetContent(*content);
-  netservice::Harness harness(content);
+  sim::Harness harness(content);
   harness.AddDevice();
   engine::net::Client& client = engine::net::Client::Of(*harness.device(0));
   ASSERT_TRUE(client.Connect("eu"));

@@ -6,7 +6,7 @@
 // the service's end, with a running hash, shows whether two runs were the same.
 //
 //   HarnessOptions o;
-//   o.up = o.down = LinkConditions{0.1, 0.03, 0.05};  // delay, jitter, loss per direction
+//   o.up = o.down = netservice::LinkConditions{0.1, 0.03, 0.05};  // delay, jitter, loss
 //   o.simulation.seed = o.networkSeed = seed;
 //   Harness h(content, o);
 //   for (int i = 0; i < n; ++i) h.AddDevice(settingsOfDevice(i));
@@ -26,15 +26,15 @@
 #include "netservice/service/service.h"
 #include "netservice/transport/inproc.h"
 
-namespace netservice {
+namespace sim {
 
 struct HarnessOptions {
   engine::SimulationOptions simulation;
   std::uint64_t networkSeed = 1;
-  LinkConditions up;    // device -> service, for every new device
-  LinkConditions down;  // service -> device
+  netservice::LinkConditions up;  // device -> service, for every new device
+  netservice::LinkConditions down;  // service -> device
   double disconnectTimeout = 10.0;
-  ServiceSettings service;
+  netservice::ServiceSettings service;
   bool keepTraceLines = false;  // the hash is always kept; the lines only on request
 };
 
@@ -62,7 +62,7 @@ class Harness : public engine::Simulation {
   int AddDevice(engine::DeviceSettings settings = {});
   void AddDevices(int count);
   // Link conditions of device `index` from now on (its current and later links).
-  void SetLink(int index, LinkConditions up, LinkConditions down);
+  void SetLink(int index, netservice::LinkConditions up, netservice::LinkConditions down);
   // The device vanishes without a goodbye; the service notices after the disconnect timeout.
   void KillDevice(int index);
   // The service shuts down (every client is told ServerShutdown) and a fresh one starts,
@@ -74,8 +74,8 @@ class Harness : public engine::Simulation {
   // time from now.
   RunResult RunUntil(const std::function<bool()>& done, double maxSeconds);
 
-  Service& service() { return *service_; }
-  InProcNetwork& network() { return network_; }
+  netservice::Service& service() { return *service_; }
+  netservice::InProcNetwork& network() { return network_; }
   TrafficCounters counters(int index) const;
   std::uint64_t traceHash() const { return hash_; }
   std::uint64_t tracePackets() const { return packets_; }
@@ -85,27 +85,27 @@ class Harness : public engine::Simulation {
   class TracingHost;
   class ServiceStep;
   class NetworkStep;
-  void Trace(bool up, PeerId peer, Channel channel, const Bytes& data);
+  void Trace(bool up, netservice::PeerId peer, netservice::Channel channel, const netservice::Bytes& data);
 
   std::shared_ptr<const engine::AppContent> content_;
   HarnessOptions options_;
-  InProcNetwork network_;
+  netservice::InProcNetwork network_;
   std::unique_ptr<TracingHost> host_;
-  std::unique_ptr<HostOutput> output_;
-  std::unique_ptr<Service> service_;
+  std::unique_ptr<netservice::HostOutput> output_;
+  std::unique_ptr<netservice::Service> service_;
   std::unique_ptr<ServiceStep> serviceStep_;
   std::unique_ptr<NetworkStep> networkStep_;
   struct DeviceLink {
-    LinkConditions up;
-    LinkConditions down;
-    std::vector<PeerId> peers;  // every link the device opened, oldest first
+    netservice::LinkConditions up;
+    netservice::LinkConditions down;
+    std::vector<netservice::PeerId> peers;  // every link the device opened, oldest first
   };
   std::map<int, DeviceLink> links_;
-  std::map<PeerId, int> peerDevice_;
+  std::map<netservice::PeerId, int> peerDevice_;
   std::map<int, TrafficCounters> counters_;
   std::uint64_t hash_ = 1469598103934665603ull;
   std::uint64_t packets_ = 0;
   std::vector<std::string> lines_;
 };
 
-}  // namespace netservice
+}  // namespace sim

@@ -1,11 +1,20 @@
-#include "netservice/harness/harness.h"
+#include "sim/harness.h"
 
 #include <cstring>
 #include <utility>
 
 #include "engine/net/client.h"
 
-namespace netservice {
+namespace sim {
+
+using netservice::Bytes;
+using netservice::Channel;
+using netservice::Host;
+using netservice::InProcLink;
+using netservice::LinkConditions;
+using netservice::LinkEventKind;
+using netservice::PeerEvent;
+using netservice::PeerId;
 
 // The service's end of the network, recording every packet that crosses it.
 class Harness::TracingHost final : public Host {
@@ -52,8 +61,8 @@ Harness::Harness(std::shared_ptr<const engine::AppContent> content, HarnessOptio
       options_(std::move(options)),
       network_(options_.networkSeed, options_.disconnectTimeout) {
   host_ = std::make_unique<TracingHost>(*this, network_.host());
-  output_ = std::make_unique<HostOutput>(*host_);
-  service_ = std::make_unique<Service>(*output_, options_.service, now());
+  output_ = std::make_unique<netservice::HostOutput>(*host_);
+  service_ = std::make_unique<netservice::Service>(*output_, options_.service, now());
   serviceStep_ = std::make_unique<ServiceStep>(*this);
   networkStep_ = std::make_unique<NetworkStep>(*this);
   AddParticipant(*serviceStep_);
@@ -73,7 +82,7 @@ int Harness::AddDevice(engine::DeviceSettings settings) {
   const int made = Simulation::AddDevice(std::move(settings), content_);
   links_[made] = DeviceLink{options_.up, options_.down, {}};
   engine::net::Client::Of(*device(made)).SetLinkFactory(
-      [this, made](engine::net::Client&, const std::string&) -> std::unique_ptr<Link> {
+      [this, made](engine::net::Client&, const std::string&) -> std::unique_ptr<netservice::Link> {
         DeviceLink& link = links_[made];
         std::unique_ptr<InProcLink> opened = network_.Open(link.up, link.down);
         link.peers.push_back(opened->id());
@@ -102,7 +111,7 @@ void Harness::KillDevice(int index) {
 void Harness::RestartService() {
   service_->Shutdown(now());
   network_.Advance(now());
-  service_ = std::make_unique<Service>(*output_, options_.service, now());
+  service_ = std::make_unique<netservice::Service>(*output_, options_.service, now());
 }
 
 RunResult Harness::RunUntil(const std::function<bool()>& done, double maxSeconds) {
@@ -152,4 +161,4 @@ void Harness::Trace(bool up, PeerId peer, Channel channel, const Bytes& data) {
   }
 }
 
-}  // namespace netservice
+}  // namespace sim
