@@ -9,7 +9,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
-#include "game/foundation/game_pause.h"
+#include "game/foundation/back_button.h"
 #include "game/foundation/gui_group.h"
 #include "game/foundation/scene_loader.h"
 

@@ -15,10 +15,6 @@
 #include "engine/core/resources.h"
 #include "engine/core/template.h"
 
-namespace engine {
-struct AppContent;
-}
-
 namespace game {
 
 class GlobalAudioSystemConfig : public engine::Asset {
@@ -151,8 +147,5 @@ class PooledOneShot : public engine::Behaviour {
   bool armed = false;
   void FrameStep() override;
 };
-
-// Adds the foundation's resource types (the audio settings asset) to the app's content.
-void RegisterFoundationContent(engine::AppContent& app);
 
 }  // namespace game

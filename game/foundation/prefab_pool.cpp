@@ -1,7 +1,10 @@
 #include "game/foundation/prefab_pool.h"
 
+#include <algorithm>
+
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "game/foundation/scene_service.h"
 
 namespace game {
 
@@ -11,12 +14,33 @@ using engine::Ref;
 namespace {
 
 using List = std::vector<Ref<GameObject>>;
+using Service = SceneService<PrefabPool, ServicePolicy::KeptAcrossLoads>;
+
+// What the pool knows of each copy it made.
+struct Copy {
+  Ref<GameObject> prefab;     // the template whose list holds it
+  std::uint64_t order = 0;    // creation order across the pool
+  std::uint64_t takes = 0;    // generation: counts every take
+  bool queued = false;        // waits in its template's free queue
+};
+
+// The copies given back to the pool, earliest created first (a min-heap on the order).
+// Entries are checked when they reach the top, so a copy taken again or destroyed since its
+// return simply leaves the queue there.
+struct FreeQueue {
+  std::vector<std::pair<std::uint64_t, Ref<GameObject>>> heap;
+};
+
+bool Later(const std::pair<std::uint64_t, Ref<GameObject>>& a, const std::pair<std::uint64_t, Ref<GameObject>>& b) {
+  return a.first > b.first;
+}
 
 // The device's "static" state of the pool.
 struct PoolState {
   std::unordered_map<Ref<GameObject>, List> entrys;
-  std::unordered_map<Ref<GameObject>, std::uint64_t> takes;  // generation of each copy
-  Ref<PrefabPool> instance;
+  std::unordered_map<Ref<GameObject>, Copy> copies;      // every copy in a list, by copy
+  std::unordered_map<Ref<GameObject>, FreeQueue> free;  // by template
+  std::uint64_t nextOrder = 0;
   bool passCleanUp = false;
 };
 
@@ -25,21 +49,30 @@ PoolState& State() { return engine::DeviceLocal<PoolState>::Get(); }
 // Exists for the pool's purposes: not destroyed, and not about to be.
 bool Alive(const Ref<GameObject>& object) { return object && !object->pendingDestroy(); }
 
+Ref<GameObject> Key(const GameObject& object) { return Ref<GameObject>(const_cast<GameObject*>(&object)); }
+
 PrefabPool& Pool() {
   PrefabPool* pool = PrefabPool::Instance();
   return pool != nullptr ? *pool : *PrefabPool::Create();
 }
 
-bool Holds(const List& list, const GameObject& object) {
-  for (const Ref<GameObject>& entry : list) {
-    if (entry.get() == &object) return true;
-  }
-  return false;
+// The template's list holds the copy: one look-up in the copies' map.
+bool Holds(const PoolState& state, const GameObject* prefab, const GameObject& object) {
+  auto it = state.copies.find(Key(object));
+  if (it == state.copies.end()) return false;
+  return prefab == nullptr || it->second.prefab.get() == prefab;
 }
 
 void Return(GameObject& instance) {
   instance.transform().SetParent(&Pool().transform());
   instance.SetActive(false);
+  PoolState& state = State();
+  Copy& copy = state.copies[Key(instance)];
+  if (copy.queued) return;
+  copy.queued = true;
+  std::vector<std::pair<std::uint64_t, Ref<GameObject>>>& heap = state.free[copy.prefab].heap;
+  heap.emplace_back(copy.order, Key(instance));
+  std::push_heap(heap.begin(), heap.end(), Later);
 }
 
 GameObject* Prototype(const engine::TemplateRef& prefab) {
@@ -50,26 +83,13 @@ GameObject* Prototype(const engine::TemplateRef& prefab) {
 
 }  // namespace
 
-PrefabPool* PrefabPool::Instance() {
-  PrefabPool* pool = State().instance.get();
-  return pool != nullptr && !pool->pendingDestroy() ? pool : nullptr;
-}
+PrefabPool* PrefabPool::Instance() { return Service::Instance(); }
 
 std::unordered_map<Ref<GameObject>, std::vector<Ref<GameObject>>>& PrefabPool::entrys() { return State().entrys; }
 
 bool& PrefabPool::PassCleanUp() { return State().passCleanUp; }
 
-PrefabPool* PrefabPool::Create() {
-  GameObject* object = GameObject::Create("PrefabPool");
-  PrefabPool* pool = object->AddComponent<PrefabPool>();
-  // The creation step registers it when the object is active; an inactive creation target
-  // still gets its pool.
-  if (Instance() == nullptr) {
-    State().instance = pool;
-    engine::KeepAcrossLoads(*object);
-  }
-  return pool;
-}
+PrefabPool* PrefabPool::Create() { return Service::Create(); }
 
 GameObject* PrefabPool::Instantiate(GameObject& prefab) {
   return Instantiate(prefab, engine::Vector3::zero, engine::Quaternion::identity, nullptr);
@@ -87,9 +107,12 @@ GameObject* PrefabPool::Instantiate(GameObject& prefab, engine::Vector3 position
     options.parent = root;
     object = engine::Instantiate(prefab, options);
     if (object == nullptr) return nullptr;
-    state.entrys[Ref<GameObject>(&prefab)].push_back(Ref<GameObject>(object));
+    state.entrys[Key(prefab)].push_back(Key(*object));
+    Copy& copy = state.copies[Key(*object)];
+    copy.prefab = Key(prefab);
+    copy.order = state.nextOrder++;
   }
-  ++state.takes[Ref<GameObject>(object)];
+  ++state.copies[Key(*object)].takes;
   object->transform().SetParent(root);
   object->transform().SetPositionAndRotation(position, rotation);
   object->SetActive(true);
@@ -108,18 +131,23 @@ GameObject* PrefabPool::Instantiate(const engine::TemplateRef& prefab, engine::V
 
 GameObject* PrefabPool::GetObject(const GameObject& prefab) {
   PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
-  if (it == state.entrys.end()) return nullptr;
-  for (const Ref<GameObject>& entry : it->second) {
+  auto it = state.free.find(Key(prefab));
+  if (it == state.free.end()) return nullptr;
+  std::vector<std::pair<std::uint64_t, Ref<GameObject>>>& heap = it->second.heap;
+  while (!heap.empty()) {
+    const Ref<GameObject> entry = heap.front().second;
     if (Alive(entry) && !entry->activeSelf()) return entry.get();
+    // Taken again or gone since its return: it leaves the queue.
+    auto copy = state.copies.find(entry);
+    if (copy != state.copies.end()) copy->second.queued = false;
+    std::pop_heap(heap.begin(), heap.end(), Later);
+    heap.pop_back();
   }
   return nullptr;
 }
 
 void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance) {
-  PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
-  if (it != state.entrys.end() && Holds(it->second, instance)) {
+  if (Holds(State(), &prefab, instance)) {
     Return(instance);
   } else {
     engine::Destroy(instance);
@@ -136,13 +164,11 @@ void PrefabPool::Destroy(const engine::TemplateRef& prefab, GameObject& instance
 }
 
 void PrefabPool::Destroy(GameObject& instance) {
-  for (const auto& [prefab, list] : State().entrys) {
-    if (Holds(list, instance)) {
-      Return(instance);
-      return;
-    }
+  if (Holds(State(), nullptr, instance)) {
+    Return(instance);
+  } else {
+    engine::Destroy(instance);
   }
-  engine::Destroy(instance);
 }
 
 void PrefabPool::Destroy(GameObject& instance, float delay) { Pool().StartDestroy(instance, delay, nullptr); }
@@ -153,8 +179,8 @@ void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance, float d
 
 void PrefabPool::StartDestroy(GameObject& instance, float time, const GameObject* prefab) {
   const Ref<GameObject> object(&instance);
-  auto take = State().takes.find(object);
-  const std::uint64_t generation = take == State().takes.end() ? 0 : take->second;
+  auto copy = State().copies.find(object);
+  const std::uint64_t generation = copy == State().copies.end() ? 0 : copy->second.takes;
   StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(const_cast<GameObject*>(prefab)), prefab != nullptr,
                                generation));
 }
@@ -163,8 +189,8 @@ engine::Routine PrefabPool::DestroyWithTime(Ref<GameObject> instance, float dela
                                             bool withPrefab, std::uint64_t take) {
   co_await engine::WaitSeconds(delay);
   if (!instance) co_return;
-  auto current = State().takes.find(instance);
-  if (current != State().takes.end() && current->second != take) co_return;  // a new user holds it
+  auto current = State().copies.find(instance);
+  if (current != State().copies.end() && current->second.takes != take) co_return;  // a new user holds it
   if (withPrefab && prefab) {
     Destroy(*prefab, *instance);
   } else {
@@ -177,14 +203,7 @@ void PrefabPool::CleanUp() {
 }
 
 void PrefabPool::CreationStep() {
-  PoolState& state = State();
-  PrefabPool* current = Instance();
-  if (current != nullptr && current != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  state.instance = this;
-  engine::KeepAcrossLoads(gameObject());
+  if (!Service::Claim(*this)) return;
   engine::SceneManager::sceneLoaded().Subscribe(this, &PrefabPool::SceneLoaded);
 }
 
@@ -200,7 +219,11 @@ void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
   for (auto& [prefab, list] : state.entrys) {
     std::erase_if(list, [](const Ref<GameObject>& entry) { return !Alive(entry); });
   }
-  std::erase_if(state.takes, [](const auto& take) { return !Alive(take.first); });
+  std::erase_if(state.copies, [](const auto& copy) { return !Alive(copy.first); });
+  for (auto& [prefab, queue] : state.free) {
+    std::erase_if(queue.heap, [](const auto& entry) { return !Alive(entry.second); });
+    std::make_heap(queue.heap.begin(), queue.heap.end(), Later);
+  }
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "foundation_fixture.h"
+#include "game/foundation/foundation_content.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/prefab_pool.h"
 
