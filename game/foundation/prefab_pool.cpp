@@ -16,29 +16,32 @@ namespace {
 using List = std::vector<Ref<GameObject>>;
 using Service = SceneService<PrefabPool, ServicePolicy::KeptAcrossLoads>;
 
+struct FreeQueue;
+
 // What the pool knows of each copy it made.
 struct Copy {
-  Ref<GameObject> prefab;     // the template whose list holds it
-  std::uint64_t order = 0;    // creation order across the pool
-  std::uint64_t takes = 0;    // generation: counts every take
-  bool queued = false;        // waits in its template's free queue
+  Ref<GameObject> self;
+  Ref<GameObject> prefab;      // the template whose list holds it
+  FreeQueue* queue = nullptr;  // that template's free queue
+  std::uint64_t order = 0;     // creation order across the pool
+  std::uint64_t takes = 0;     // generation: counts every take
+  bool queued = false;         // waits in its template's free queue
 };
 
-// The copies given back to the pool, earliest created first (a min-heap on the order).
-// Entries are checked when they reach the top, so a copy taken again or destroyed since its
-// return simply leaves the queue there.
+// The copies given back to the pool, earliest made first (a min-heap on the order). An entry
+// is checked when it reaches the top, so a copy taken again or destroyed since its return
+// leaves the queue there. Entries point into the copies' map, whose nodes never move; only
+// the pruning after a scene load erases copies, and it clears their entries first.
 struct FreeQueue {
-  std::vector<std::pair<std::uint64_t, Ref<GameObject>>> heap;
+  using Entry = std::pair<std::uint64_t, Copy*>;
+  std::vector<Entry> heap;
+  static bool Later(const Entry& a, const Entry& b) { return a.first > b.first; }
 };
-
-bool Later(const std::pair<std::uint64_t, Ref<GameObject>>& a, const std::pair<std::uint64_t, Ref<GameObject>>& b) {
-  return a.first > b.first;
-}
 
 // The device's "static" state of the pool.
 struct PoolState {
   std::unordered_map<Ref<GameObject>, List> entrys;
-  std::unordered_map<Ref<GameObject>, Copy> copies;      // every copy in a list, by copy
+  std::unordered_map<Ref<GameObject>, Copy> copies;     // every copy in a list, by copy
   std::unordered_map<Ref<GameObject>, FreeQueue> free;  // by template
   std::uint64_t nextOrder = 0;
   bool passCleanUp = false;
@@ -56,23 +59,38 @@ PrefabPool& Pool() {
   return pool != nullptr ? *pool : *PrefabPool::Create();
 }
 
-// The template's list holds the copy: one look-up in the copies' map.
-bool Holds(const PoolState& state, const GameObject* prefab, const GameObject& object) {
+// The copy when the template's list (any list, for a null template) holds the object: one
+// look-up in the copies' map.
+Copy* Held(PoolState& state, const GameObject* prefab, const GameObject& object) {
   auto it = state.copies.find(Key(object));
-  if (it == state.copies.end()) return false;
-  return prefab == nullptr || it->second.prefab.get() == prefab;
+  if (it == state.copies.end()) return nullptr;
+  return prefab == nullptr || it->second.prefab.get() == prefab ? &it->second : nullptr;
 }
 
-void Return(GameObject& instance) {
+void Return(Copy& copy) {
+  GameObject& instance = *copy.self;
   instance.transform().SetParent(&Pool().transform());
   instance.SetActive(false);
-  PoolState& state = State();
-  Copy& copy = state.copies[Key(instance)];
   if (copy.queued) return;
   copy.queued = true;
-  std::vector<std::pair<std::uint64_t, Ref<GameObject>>>& heap = state.free[copy.prefab].heap;
-  heap.emplace_back(copy.order, Key(instance));
-  std::push_heap(heap.begin(), heap.end(), Later);
+  std::vector<FreeQueue::Entry>& heap = copy.queue->heap;
+  heap.emplace_back(copy.order, &copy);
+  std::push_heap(heap.begin(), heap.end(), FreeQueue::Later);
+}
+
+// The earliest-made returned copy of the template that is still free, or null.
+Copy* FirstFree(PoolState& state, const GameObject& prefab) {
+  auto it = state.free.find(Key(prefab));
+  if (it == state.free.end()) return nullptr;
+  std::vector<FreeQueue::Entry>& heap = it->second.heap;
+  while (!heap.empty()) {
+    Copy* copy = heap.front().second;
+    if (Alive(copy->self) && !copy->self->activeSelf()) return copy;
+    copy->queued = false;  // taken again or gone since its return
+    std::pop_heap(heap.begin(), heap.end(), FreeQueue::Later);
+    heap.pop_back();
+  }
+  return nullptr;
 }
 
 GameObject* Prototype(const engine::TemplateRef& prefab) {
@@ -99,20 +117,23 @@ GameObject* PrefabPool::Instantiate(GameObject& prefab, engine::Vector3 position
                                     engine::Transform* root) {
   Pool();
   PoolState& state = State();
-  GameObject* object = GetObject(prefab);
-  if (object == nullptr) {
+  Copy* copy = FirstFree(state, prefab);
+  if (copy == nullptr) {
     engine::InstantiateOptions options;
     options.position = position;
     options.rotation = rotation;
     options.parent = root;
-    object = engine::Instantiate(prefab, options);
-    if (object == nullptr) return nullptr;
-    state.entrys[Key(prefab)].push_back(Key(*object));
-    Copy& copy = state.copies[Key(*object)];
-    copy.prefab = Key(prefab);
-    copy.order = state.nextOrder++;
+    GameObject* made = engine::Instantiate(prefab, options);
+    if (made == nullptr) return nullptr;
+    state.entrys[Key(prefab)].push_back(Key(*made));
+    copy = &state.copies[Key(*made)];
+    copy->self = Key(*made);
+    copy->prefab = Key(prefab);
+    copy->queue = &state.free[Key(prefab)];
+    copy->order = state.nextOrder++;
   }
-  ++state.copies[Key(*object)].takes;
+  ++copy->takes;
+  GameObject* object = copy->self.get();
   object->transform().SetParent(root);
   object->transform().SetPositionAndRotation(position, rotation);
   object->SetActive(true);
@@ -130,25 +151,13 @@ GameObject* PrefabPool::Instantiate(const engine::TemplateRef& prefab, engine::V
 }
 
 GameObject* PrefabPool::GetObject(const GameObject& prefab) {
-  PoolState& state = State();
-  auto it = state.free.find(Key(prefab));
-  if (it == state.free.end()) return nullptr;
-  std::vector<std::pair<std::uint64_t, Ref<GameObject>>>& heap = it->second.heap;
-  while (!heap.empty()) {
-    const Ref<GameObject> entry = heap.front().second;
-    if (Alive(entry) && !entry->activeSelf()) return entry.get();
-    // Taken again or gone since its return: it leaves the queue.
-    auto copy = state.copies.find(entry);
-    if (copy != state.copies.end()) copy->second.queued = false;
-    std::pop_heap(heap.begin(), heap.end(), Later);
-    heap.pop_back();
-  }
-  return nullptr;
+  Copy* copy = FirstFree(State(), prefab);
+  return copy == nullptr ? nullptr : copy->self.get();
 }
 
 void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance) {
-  if (Holds(State(), &prefab, instance)) {
-    Return(instance);
+  if (Copy* copy = Held(State(), &prefab, instance)) {
+    Return(*copy);
   } else {
     engine::Destroy(instance);
   }
@@ -164,8 +173,8 @@ void PrefabPool::Destroy(const engine::TemplateRef& prefab, GameObject& instance
 }
 
 void PrefabPool::Destroy(GameObject& instance) {
-  if (Holds(State(), nullptr, instance)) {
-    Return(instance);
+  if (Copy* copy = Held(State(), nullptr, instance)) {
+    Return(*copy);
   } else {
     engine::Destroy(instance);
   }
@@ -219,11 +228,11 @@ void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
   for (auto& [prefab, list] : state.entrys) {
     std::erase_if(list, [](const Ref<GameObject>& entry) { return !Alive(entry); });
   }
-  std::erase_if(state.copies, [](const auto& copy) { return !Alive(copy.first); });
   for (auto& [prefab, queue] : state.free) {
-    std::erase_if(queue.heap, [](const auto& entry) { return !Alive(entry.second); });
-    std::make_heap(queue.heap.begin(), queue.heap.end(), Later);
+    std::erase_if(queue.heap, [](const FreeQueue::Entry& entry) { return !Alive(entry.second->self); });
+    std::make_heap(queue.heap.begin(), queue.heap.end(), FreeQueue::Later);
   }
+  std::erase_if(state.copies, [](const auto& copy) { return !Alive(copy.first); });
 }
 
 }  // namespace game
