@@ -11,7 +11,10 @@
 #include "engine/ui/widgets.h"
 #include "game/foundation/back_button.h"
 #include "game/foundation/gui_group.h"
+#include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
+#include "game/foundation/timed_popup.h"
+#include "game/foundation/ui_popup.h"
 
 namespace content {
 

@@ -3,6 +3,7 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "game/foundation/pooled_one_shot.h"
 #include "game/foundation/prefab_pool.h"
 #include "game/foundation/scene_service.h"
 

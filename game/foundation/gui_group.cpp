@@ -1,10 +1,13 @@
 #include "game/foundation/gui_group.h"
 
 #include "engine/core/device.h"
+#include "game/foundation/audio_settings.h"
+#include "game/foundation/canvas_group_manager.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/scene_service.h"
-#include "game/foundation/audio_settings.h"
 #include "game/foundation/text_localization.h"
+#include "game/foundation/timed_popup.h"
+#include "game/foundation/ui_popup.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include "engine/core/text.h"
 #include "game/foundation/coroutine_utility.h"
 #include "game/foundation/game_data.h"
+#include "game/foundation/init_controller.h"
 #include "game/foundation/social_instance.h"
 
 namespace game::Brisk {

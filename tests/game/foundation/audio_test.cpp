@@ -10,6 +10,7 @@
 #include "foundation_fixture.h"
 #include "game/foundation/foundation_content.h"
 #include "game/foundation/global_audio_system.h"
+#include "game/foundation/pooled_one_shot.h"
 #include "game/foundation/prefab_pool.h"
 
 namespace foundation_test {
