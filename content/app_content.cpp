@@ -8,7 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
-#include "game/foundation/global_audio_system.h"
+#include "game/foundation/foundation_content.h"
 
 namespace content {
 

@@ -9,9 +9,12 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
-#include "game/foundation/game_pause.h"
+#include "game/foundation/back_button.h"
 #include "game/foundation/gui_group.h"
+#include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
+#include "game/foundation/timed_popup.h"
+#include "game/foundation/ui_popup.h"
 
 namespace content {
 

@@ -6,10 +6,15 @@
 #include "engine/core/device.h"
 #include "engine/input/input.h"
 #include "engine/render/screen.h"
+#include "game/foundation/audio_settings.h"
+#include "game/foundation/back_button.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/mobile_behaviour.h"
 #include "game/foundation/network_object.h"
+#include "game/foundation/pause_image.h"
+#include "game/foundation/pause_ui.h"
+#include "game/foundation/scene_service.h"
 #include "game/foundation/static_camera.h"
-#include "game/hud/audio_settings.h"
 
 namespace game {
 
@@ -17,7 +22,6 @@ namespace {
 
 struct PauseState {
   bool paused = false;
-  engine::Ref<GamePause> instance;
   GamePause::PauseDelegate onGamePaused;
 };
 
@@ -31,6 +35,8 @@ struct BackState {
 struct BackdropState {
   std::shared_ptr<engine::render::RenderTexture> texture;
 };
+
+using PauseService = SceneService<GamePause, ServicePolicy::FoundOnly>;
 
 PauseState& Pause() { return engine::DeviceLocal<PauseState>::Get(); }
 BackState& Back() { return engine::DeviceLocal<BackState>::Get(); }
@@ -47,14 +53,20 @@ void MobileBehaviour::FrameStep() {
 
 bool GamePause::Paused() { return Pause().paused; }
 void GamePause::SetPaused(bool paused) { Pause().paused = paused; }
-GamePause* GamePause::Instance() { return Pause().instance.get(); }
-void GamePause::SetInstance(GamePause* instance) { Pause().instance = instance; }
+GamePause* GamePause::Instance() { return PauseService::Instance(); }
+void GamePause::SetInstance(GamePause* instance) {
+  if (instance != nullptr) {
+    PauseService::Claim(*instance);
+  } else {
+    PauseService::Clear();
+  }
+}
 GamePause::PauseDelegate& GamePause::onGamePaused() { return Pause().onGamePaused; }
 
 void GamePause::RegisterMethods(engine::MethodBuilder<GamePause>& m) { m.Method("SetPause", &GamePause::SetPause); }
 
 void GamePause::CreationStep() {
-  SetInstance(this);
+  PauseService::Claim(*this);
   SetPause(false);
 }
 

@@ -3,8 +3,9 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/prefs/json_resource.h"
+#include "game/foundation/pooled_one_shot.h"
 #include "game/foundation/prefab_pool.h"
+#include "game/foundation/scene_service.h"
 
 namespace game {
 
@@ -14,9 +15,7 @@ using engine::audio::AudioSource;
 
 namespace {
 
-struct AudioState {
-  engine::Ref<GlobalAudioSystem> instance;
-};
+using Service = SceneService<GlobalAudioSystem, ServicePolicy::FindOrCreate>;
 
 AudioMixerGroup* GroupOf(GlobalAudioSystemConfig::Group GlobalAudioSystemConfig::*group) {
   GlobalAudioSystemConfig* config = GlobalAudioSystemConfig::Instance();
@@ -53,17 +52,7 @@ AudioMixerGroup* GlobalAudioSystemConfig::FX_GROUP() { return GroupOf(&GlobalAud
 
 // --- Service ---------------------------------------------------------------------------
 
-GlobalAudioSystem* GlobalAudioSystem::Instance() {
-  AudioState& state = engine::DeviceLocal<AudioState>::Get();
-  GlobalAudioSystem* service = state.instance.get();
-  if (service != nullptr && !service->pendingDestroy()) return service;
-  service = engine::FindFirst<GlobalAudioSystem>();
-  if (service == nullptr) {
-    service = engine::GameObject::Create("GlobalAudioSystem")->AddComponent<GlobalAudioSystem>();
-  }
-  state.instance = service;
-  return service;
-}
+GlobalAudioSystem* GlobalAudioSystem::Instance() { return Service::Instance(); }
 
 void GlobalAudioSystem::CreationStep() {
   if (!guiSource) guiSource = gameObject().AddComponent<AudioSource>();
@@ -153,10 +142,6 @@ void PooledOneShot::FrameStep() {
   if (source != nullptr && source->isPlaying()) return;
   armed = false;
   ReturnToPool(gameObject());
-}
-
-void RegisterFoundationContent(engine::AppContent& app) {
-  app.AddResourceType("GlobalAudioSystemConfig", engine::prefs::JsonResourceType<GlobalAudioSystemConfig>());
 }
 
 }  // namespace game

@@ -15,10 +15,6 @@
 #include "engine/core/resources.h"
 #include "engine/core/template.h"
 
-namespace engine {
-struct AppContent;
-}
-
 namespace game {
 
 class GlobalAudioSystemConfig : public engine::Asset {
@@ -141,18 +137,5 @@ class GlobalAudioSystem : public engine::Behaviour {
   static engine::audio::AudioSource* TakeSource(engine::Vector3 position, engine::Transform* parent,
                                                 engine::audio::AudioMixerGroup* group, float dopplerLevel);
 };
-
-// Carried by pooled sources: once armed by a one-shot play, it gives its object back to the
-// pool on the first frame its source has stopped playing.
-class PooledOneShot : public engine::Behaviour {
-  BC_COMPONENT(PooledOneShot, engine::Behaviour)
-
- public:
-  bool armed = false;
-  void FrameStep() override;
-};
-
-// Adds the foundation's resource types (the audio settings asset) to the app's content.
-void RegisterFoundationContent(engine::AppContent& app);
 
 }  // namespace game

@@ -1,9 +1,13 @@
 #include "game/foundation/gui_group.h"
 
 #include "engine/core/device.h"
+#include "game/foundation/audio_settings.h"
+#include "game/foundation/canvas_group_manager.h"
 #include "game/foundation/global_audio_system.h"
-#include "game/hud/audio_settings.h"
-#include "game/hud/text_localization.h"
+#include "game/foundation/scene_service.h"
+#include "game/foundation/text_localization.h"
+#include "game/foundation/timed_popup.h"
+#include "game/foundation/ui_popup.h"
 
 namespace game {
 
@@ -15,9 +19,7 @@ using engine::Vector3;
 double RealFrameTime() { return engine::Device::Current()->time().unscaledDt; }
 double GameFrameTime() { return engine::Device::Current()->time().dt; }
 
-struct PopupState {
-  engine::Ref<UIPopup> instance;
-};
+using PopupService = SceneService<UIPopup, ServicePolicy::FoundOnly>;
 
 }  // namespace
 
@@ -212,7 +214,7 @@ void TimedPopup::Restart() {
 
 // --- UIPopup ---------------------------------------------------------------------------------------
 
-UIPopup* UIPopup::Instance() { return engine::DeviceLocal<PopupState>::Get().instance.get(); }
+UIPopup* UIPopup::Instance() { return PopupService::Instance(); }
 
 void UIPopup::ShowPopup(const std::string& title, const std::string& message, bool localized, float time,
                         float fadeTime) {
@@ -248,14 +250,13 @@ void UIPopup::Show(const std::string& titleText, const std::string& messageText,
 }
 
 void UIPopup::EnableStep() {
-  engine::DeviceLocal<PopupState>::Get().instance = this;
+  PopupService::Claim(*this);
   timedPopup = GetComponentInChildren<TimedPopup>(true);
   if (popupTransform) popupTransform->gameObject().SetActive(false);
 }
 
 void UIPopup::DisableStep() {
-  PopupState& state = engine::DeviceLocal<PopupState>::Get();
-  if (state.instance.get() == this) state.instance = {};
+  PopupService::Release(*this);
 }
 
 void UIPopup::ClonedStep(const engine::CloneMap& map) {

@@ -1,11 +1,7 @@
 #pragma once
-// Animated panels and popups.
-//
 // GUIGroup is the panel most screens are built on: it fades in and out (optionally scaling,
 // or sliding from and to reference rectangles) by the real frame time, so that it animates
-// while the game is paused. TimedPopup hides itself a while (of game time) after it is fully
-// shown; UIPopup is the scene's message popup on top of one; CanvasGroupManager makes a
-// canvas group invisible and inert in one call.
+// while the game is paused.
 
 #include <string>
 #include <vector>
@@ -85,78 +81,6 @@ class GUIGroup : public engine::Behaviour {
   engine::Vector2 originSize_;
   engine::Vector2 originAnchorMax_;
   engine::Vector2 originAnchorMin_;
-};
-
-// A panel that hides itself `durationSeconds` of game time after it is fully shown.
-class TimedPopup : public GUIGroup {
-  BC_COMPONENT(TimedPopup, GUIGroup)
-
- public:
-  float durationSeconds = 60.0f;
-
-  // Shows the popup again for a full `durationSeconds`, whatever stage it is in.
-  void Restart();
-  void LateStep() override;
-
- protected:
-  void OnShown() override;
-};
-
-// The scene's message popup: a title and a message on a TimedPopup.
-class UIPopup : public engine::Behaviour {
-  BC_COMPONENT(UIPopup, engine::Behaviour)
-
- public:
-  struct PopupConfig {
-    enum class Type : std::int32_t {
-      OPEN_TRUNK = 0,
-      TRUNK_FULL = 1,
-      DISCONNECTED = 2,
-      OPEN_OIL_TANK = 3,
-      MISSION_UNAVAILABLE_WITHOUT_TRUNK = 4,
-    };
-    Type type = Type::OPEN_TRUNK;
-    std::string title;
-    std::string message;
-    bool localized = false;
-  };
-
-  engine::Ref<engine::ui::RectTransform> popupTransform;
-  engine::Ref<engine::ui::Text> title;
-  engine::Ref<engine::ui::Text> message;
-  // Offered to callers; the popup itself does not read them.
-  float defaultTime = 8.0f;
-  float defaultFadeTime = 0.2f;
-  std::vector<PopupConfig> popups;
-  engine::Ref<TimedPopup> timedPopup;
-
-  // The enabled popup of the device, or null.
-  static UIPopup* Instance();
-  // On the enabled popup, if any.
-  static void ShowPopup(const std::string& title, const std::string& message, bool localized, float time,
-                        float fadeTime);
-  // Every configured entry of `type`, in order (the last stays up).
-  static void ShowPopup(PopupConfig::Type type, float time, float fadeTime);
-  // Shows the texts (localized when asked) for `time` seconds with fades of `fadeTime`.
-  void Show(const std::string& title, const std::string& message, bool localized, float time, float fadeTime);
-
-  void EnableStep() override;
-  void DisableStep() override;
-  void ClonedStep(const engine::CloneMap& map) override;
-};
-
-class CanvasGroupManager : public engine::Behaviour {
-  BC_COMPONENT(CanvasGroupManager, engine::Behaviour)
-
- public:
-  engine::Ref<engine::ui::CanvasGroup> canvasGroup;
-
-  // Not interactable, not blocking pointers, alpha 0.
-  void Disable();
-
-  static void RegisterMethods(engine::MethodBuilder<CanvasGroupManager>& m);
-  void CreationStep() override;
-  void ClonedStep(const engine::CloneMap& map) override { canvasGroup = map.Map(canvasGroup); }
 };
 
 }  // namespace game

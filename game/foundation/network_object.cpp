@@ -3,6 +3,7 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/net/client.h"
+#include "game/foundation/network_component.h"
 
 namespace game {
 

@@ -4,8 +4,6 @@
 // NetworkObject switches its object on or off when it is created, by whether the client is
 // connected and whether it runs the network view on the object or above it, so that one
 // template can carry parts for the owner only, for the others only, online or offline.
-// NetworkComponent is the base of components that stream their own state through the view
-// of a parent object: on creation it joins that view's observed components (once).
 
 #include <cstdint>
 
@@ -43,22 +41,6 @@ class NetworkObject : public engine::net::NetComponent {
   // A networked creation: NetworkLocal is active exactly when this client created the
   // object, NetworkOpponent exactly when another client did.
   void OnNetCreated(const engine::net::MessageInfo& info) override;
-};
-
-class NetworkComponent : public engine::net::NetComponent {
-  BC_COMPONENT(NetworkComponent, engine::net::NetComponent)
-
- public:
-  // The view it joined; null when there is none on its object or above.
-  engine::Ref<engine::net::NetView> attachedTo;
-
-  // Writes this component's state on the owner, reads it on the other copies.
-  void ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) override = 0;
-  // The creation hook: finds the view and joins its observed components when not yet there.
-  // Subclasses that override it call it first.
-  virtual void AttachToView();
-
-  void CreationStep() override { AttachToView(); }
 };
 
 }  // namespace game

@@ -1,7 +1,10 @@
 #include "game/foundation/prefab_pool.h"
 
+#include <algorithm>
+
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "game/foundation/scene_service.h"
 
 namespace game {
 
@@ -11,12 +14,36 @@ using engine::Ref;
 namespace {
 
 using List = std::vector<Ref<GameObject>>;
+using Service = SceneService<PrefabPool, ServicePolicy::KeptAcrossLoads>;
+
+struct FreeQueue;
+
+// What the pool knows of each copy it made.
+struct Copy {
+  Ref<GameObject> self;
+  Ref<GameObject> prefab;      // the template whose list holds it
+  FreeQueue* queue = nullptr;  // that template's free queue
+  std::uint64_t order = 0;     // creation order across the pool
+  std::uint64_t takes = 0;     // generation: counts every take
+  bool queued = false;         // waits in its template's free queue
+};
+
+// The copies given back to the pool, earliest made first (a min-heap on the order). An entry
+// is checked when it reaches the top, so a copy taken again or destroyed since its return
+// leaves the queue there. Entries point into the copies' map, whose nodes never move; only
+// the pruning after a scene load erases copies, and it clears their entries first.
+struct FreeQueue {
+  using Entry = std::pair<std::uint64_t, Copy*>;
+  std::vector<Entry> heap;
+  static bool Later(const Entry& a, const Entry& b) { return a.first > b.first; }
+};
 
 // The device's "static" state of the pool.
 struct PoolState {
   std::unordered_map<Ref<GameObject>, List> entrys;
-  std::unordered_map<Ref<GameObject>, std::uint64_t> takes;  // generation of each copy
-  Ref<PrefabPool> instance;
+  std::unordered_map<Ref<GameObject>, Copy> copies;     // every copy in a list, by copy
+  std::unordered_map<Ref<GameObject>, FreeQueue> free;  // by template
+  std::uint64_t nextOrder = 0;
   bool passCleanUp = false;
 };
 
@@ -25,21 +52,45 @@ PoolState& State() { return engine::DeviceLocal<PoolState>::Get(); }
 // Exists for the pool's purposes: not destroyed, and not about to be.
 bool Alive(const Ref<GameObject>& object) { return object && !object->pendingDestroy(); }
 
+Ref<GameObject> Key(const GameObject& object) { return Ref<GameObject>(const_cast<GameObject*>(&object)); }
+
 PrefabPool& Pool() {
   PrefabPool* pool = PrefabPool::Instance();
   return pool != nullptr ? *pool : *PrefabPool::Create();
 }
 
-bool Holds(const List& list, const GameObject& object) {
-  for (const Ref<GameObject>& entry : list) {
-    if (entry.get() == &object) return true;
-  }
-  return false;
+// The copy when the template's list (any list, for a null template) holds the object: one
+// look-up in the copies' map.
+Copy* Held(PoolState& state, const GameObject* prefab, const GameObject& object) {
+  auto it = state.copies.find(Key(object));
+  if (it == state.copies.end()) return nullptr;
+  return prefab == nullptr || it->second.prefab.get() == prefab ? &it->second : nullptr;
 }
 
-void Return(GameObject& instance) {
+void Return(Copy& copy) {
+  GameObject& instance = *copy.self;
   instance.transform().SetParent(&Pool().transform());
   instance.SetActive(false);
+  if (copy.queued) return;
+  copy.queued = true;
+  std::vector<FreeQueue::Entry>& heap = copy.queue->heap;
+  heap.emplace_back(copy.order, &copy);
+  std::push_heap(heap.begin(), heap.end(), FreeQueue::Later);
+}
+
+// The earliest-made returned copy of the template that is still free, or null.
+Copy* FirstFree(PoolState& state, const GameObject& prefab) {
+  auto it = state.free.find(Key(prefab));
+  if (it == state.free.end()) return nullptr;
+  std::vector<FreeQueue::Entry>& heap = it->second.heap;
+  while (!heap.empty()) {
+    Copy* copy = heap.front().second;
+    if (Alive(copy->self) && !copy->self->activeSelf()) return copy;
+    copy->queued = false;  // taken again or gone since its return
+    std::pop_heap(heap.begin(), heap.end(), FreeQueue::Later);
+    heap.pop_back();
+  }
+  return nullptr;
 }
 
 GameObject* Prototype(const engine::TemplateRef& prefab) {
@@ -50,26 +101,13 @@ GameObject* Prototype(const engine::TemplateRef& prefab) {
 
 }  // namespace
 
-PrefabPool* PrefabPool::Instance() {
-  PrefabPool* pool = State().instance.get();
-  return pool != nullptr && !pool->pendingDestroy() ? pool : nullptr;
-}
+PrefabPool* PrefabPool::Instance() { return Service::Instance(); }
 
 std::unordered_map<Ref<GameObject>, std::vector<Ref<GameObject>>>& PrefabPool::entrys() { return State().entrys; }
 
 bool& PrefabPool::PassCleanUp() { return State().passCleanUp; }
 
-PrefabPool* PrefabPool::Create() {
-  GameObject* object = GameObject::Create("PrefabPool");
-  PrefabPool* pool = object->AddComponent<PrefabPool>();
-  // The creation step registers it when the object is active; an inactive creation target
-  // still gets its pool.
-  if (Instance() == nullptr) {
-    State().instance = pool;
-    engine::KeepAcrossLoads(*object);
-  }
-  return pool;
-}
+PrefabPool* PrefabPool::Create() { return Service::Create(); }
 
 GameObject* PrefabPool::Instantiate(GameObject& prefab) {
   return Instantiate(prefab, engine::Vector3::zero, engine::Quaternion::identity, nullptr);
@@ -79,17 +117,23 @@ GameObject* PrefabPool::Instantiate(GameObject& prefab, engine::Vector3 position
                                     engine::Transform* root) {
   Pool();
   PoolState& state = State();
-  GameObject* object = GetObject(prefab);
-  if (object == nullptr) {
+  Copy* copy = FirstFree(state, prefab);
+  if (copy == nullptr) {
     engine::InstantiateOptions options;
     options.position = position;
     options.rotation = rotation;
     options.parent = root;
-    object = engine::Instantiate(prefab, options);
-    if (object == nullptr) return nullptr;
-    state.entrys[Ref<GameObject>(&prefab)].push_back(Ref<GameObject>(object));
+    GameObject* made = engine::Instantiate(prefab, options);
+    if (made == nullptr) return nullptr;
+    state.entrys[Key(prefab)].push_back(Key(*made));
+    copy = &state.copies[Key(*made)];
+    copy->self = Key(*made);
+    copy->prefab = Key(prefab);
+    copy->queue = &state.free[Key(prefab)];
+    copy->order = state.nextOrder++;
   }
-  ++state.takes[Ref<GameObject>(object)];
+  ++copy->takes;
+  GameObject* object = copy->self.get();
   object->transform().SetParent(root);
   object->transform().SetPositionAndRotation(position, rotation);
   object->SetActive(true);
@@ -107,20 +151,13 @@ GameObject* PrefabPool::Instantiate(const engine::TemplateRef& prefab, engine::V
 }
 
 GameObject* PrefabPool::GetObject(const GameObject& prefab) {
-  PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
-  if (it == state.entrys.end()) return nullptr;
-  for (const Ref<GameObject>& entry : it->second) {
-    if (Alive(entry) && !entry->activeSelf()) return entry.get();
-  }
-  return nullptr;
+  Copy* copy = FirstFree(State(), prefab);
+  return copy == nullptr ? nullptr : copy->self.get();
 }
 
 void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance) {
-  PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
-  if (it != state.entrys.end() && Holds(it->second, instance)) {
-    Return(instance);
+  if (Copy* copy = Held(State(), &prefab, instance)) {
+    Return(*copy);
   } else {
     engine::Destroy(instance);
   }
@@ -136,13 +173,11 @@ void PrefabPool::Destroy(const engine::TemplateRef& prefab, GameObject& instance
 }
 
 void PrefabPool::Destroy(GameObject& instance) {
-  for (const auto& [prefab, list] : State().entrys) {
-    if (Holds(list, instance)) {
-      Return(instance);
-      return;
-    }
+  if (Copy* copy = Held(State(), nullptr, instance)) {
+    Return(*copy);
+  } else {
+    engine::Destroy(instance);
   }
-  engine::Destroy(instance);
 }
 
 void PrefabPool::Destroy(GameObject& instance, float delay) { Pool().StartDestroy(instance, delay, nullptr); }
@@ -153,8 +188,8 @@ void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance, float d
 
 void PrefabPool::StartDestroy(GameObject& instance, float time, const GameObject* prefab) {
   const Ref<GameObject> object(&instance);
-  auto take = State().takes.find(object);
-  const std::uint64_t generation = take == State().takes.end() ? 0 : take->second;
+  auto copy = State().copies.find(object);
+  const std::uint64_t generation = copy == State().copies.end() ? 0 : copy->second.takes;
   StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(const_cast<GameObject*>(prefab)), prefab != nullptr,
                                generation));
 }
@@ -163,8 +198,8 @@ engine::Routine PrefabPool::DestroyWithTime(Ref<GameObject> instance, float dela
                                             bool withPrefab, std::uint64_t take) {
   co_await engine::WaitSeconds(delay);
   if (!instance) co_return;
-  auto current = State().takes.find(instance);
-  if (current != State().takes.end() && current->second != take) co_return;  // a new user holds it
+  auto current = State().copies.find(instance);
+  if (current != State().copies.end() && current->second.takes != take) co_return;  // a new user holds it
   if (withPrefab && prefab) {
     Destroy(*prefab, *instance);
   } else {
@@ -177,14 +212,7 @@ void PrefabPool::CleanUp() {
 }
 
 void PrefabPool::CreationStep() {
-  PoolState& state = State();
-  PrefabPool* current = Instance();
-  if (current != nullptr && current != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  state.instance = this;
-  engine::KeepAcrossLoads(gameObject());
+  if (!Service::Claim(*this)) return;
   engine::SceneManager::sceneLoaded().Subscribe(this, &PrefabPool::SceneLoaded);
 }
 
@@ -200,7 +228,11 @@ void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
   for (auto& [prefab, list] : state.entrys) {
     std::erase_if(list, [](const Ref<GameObject>& entry) { return !Alive(entry); });
   }
-  std::erase_if(state.takes, [](const auto& take) { return !Alive(take.first); });
+  for (auto& [prefab, queue] : state.free) {
+    std::erase_if(queue.heap, [](const FreeQueue::Entry& entry) { return !Alive(entry.second->self); });
+    std::make_heap(queue.heap.begin(), queue.heap.end(), FreeQueue::Later);
+  }
+  std::erase_if(state.copies, [](const auto& copy) { return !Alive(copy.first); });
 }
 
 }  // namespace game

@@ -1,8 +1,10 @@
 #pragma once
 // PrefabPool: the device's pool of reusable scene objects, keyed by the template object they
-// were copied from. A take reuses the first free copy (existing, own active flag off) in
-// creation order, else makes a new copy; a return parents the copy to the pool's object and
-// deactivates it. The pool lives on one object, made on first use, that survives scene
+// were copied from. A take reuses the earliest-made copy that was given back and is still
+// free (existing, own active flag off), else makes a new copy; a return parents the copy to
+// the pool's object and deactivates it. Takes and returns cost the same however many copies
+// the pool holds: each copy knows its template's list, and each list keeps a queue of its
+// returned copies. The pool lives on one object, made on first use, that survives scene
 // loads; after each load, copies destroyed with their scene leave the lists.
 //
 // Every take counts a generation of the copy. A delayed return acts only when the copy has

@@ -1,6 +1,6 @@
-#include "game/foundation/scene_extensions.h"
-
 #include "engine/core/log.h"
+#include "game/foundation/canvas_extensions.h"
+#include "game/foundation/rigidbody_extensions.h"
 
 namespace game {
 

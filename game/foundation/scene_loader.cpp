@@ -8,6 +8,7 @@
 #include "engine/core/text.h"
 #include "game/foundation/coroutine_utility.h"
 #include "game/foundation/game_data.h"
+#include "game/foundation/init_controller.h"
 #include "game/foundation/social_instance.h"
 
 namespace game::Brisk {
@@ -126,27 +127,6 @@ void InitController::InitializeSocial() { onLoadingProcessFinished.Raise(); }
 void InitController::SocialInstance_onAuthResult(bool result) {
   engine::Log::Info(engine::Format("Auth result {0}", result));
   CoroutineUtility::Do(*this, [this] { onLoadingProcessFinished.Raise(); }, 2.0f);
-}
-
-std::string kz_ApplicationDataManager::FrameRate() {
-  const engine::Device* device = engine::Device::Current();
-  const double dt = device == nullptr ? 0.0 : device->time().unscaledDt;
-  const int ms = std::max(static_cast<int>(std::lround(dt * 1000.0)), 1);
-  return engine::Format("{0} ({1}ms)", 1000 / ms, ms);
-}
-
-bool kz_ApplicationDataManager::IsDesktop() {
-  const engine::Device* device = engine::Device::Current();
-  if (device == nullptr) return false;
-  const std::string& p = device->app().platform;
-  return p == "OSXPlayer" || p == "WindowsPlayer";
-}
-
-bool kz_ApplicationDataManager::IsMobile() {
-  const engine::Device* device = engine::Device::Current();
-  if (device == nullptr) return false;
-  const std::string& p = device->app().platform;
-  return p == "IPhonePlayer" || p == "Android";
 }
 
 }  // namespace game

@@ -1,11 +1,7 @@
 #pragma once
-// Start-up and scene switching.
-//
-// InitController, the start-up component of the first scene, loads the save, keeps the
-// privacy notice up until it has been accepted once, and then raises its finished event,
-// which the scene binds to SceneLoader. SceneLoader switches scenes by build index, either
-// directly or through the preloader (the last scene of the build list), which loads the real
-// scene in the background and reports its progress.
+// Scene switching. SceneLoader switches scenes by build index, either directly or through the
+// preloader (the last scene of the build list), which loads the real scene in the background
+// and reports its progress.
 
 #include <memory>
 #include <string>
@@ -62,46 +58,5 @@ class SceneLoader : public engine::Behaviour {
 namespace game {
 
 using Brisk::SceneLoader;
-
-class InitController : public engine::Behaviour {
-  BC_COMPONENT(InitController, engine::Behaviour)
-
- public:
-  // Seconds of game time between the notice being (or having been) accepted and the end.
-  float delay = 0.0f;
-  // The privacy notice panel.
-  engine::Ref<engine::GameObject> privacyPolicy;
-  // Raised when start-up is done; the scene binds it to the scene loader.
-  engine::BoundEvent<> onLoadingProcessFinished;
-  // The saved notice flag was 1 at creation.
-  bool isPolicyAcepted = false;
-
-  // Bound to the notice's accept button: hides the notice, saves the flag, then starts.
-  void OnAcceptPrivacyPolicy();
-  // Raises the finished event after `delay` seconds (by method name).
-  void StartSocial();
-  void InitializeSocial();
-  void SocialInstance_onAuthResult(bool result);
-
-  static void RegisterMethods(engine::MethodBuilder<InitController>& m);
-  void CreationStep() override;
-  void EnableStep() override;
-  void DisableStep() override;
-  void ClonedStep(const engine::CloneMap& map) override {
-    privacyPolicy = map.Map(privacyPolicy);
-    onLoadingProcessFinished.Remap(map);
-  }
-
- private:
-  engine::EventToken authToken_;
-};
-
-// Three queries about the running app.
-struct kz_ApplicationDataManager {
-  // "{0} ({1}ms)" with the frames per second and the frame time in whole milliseconds.
-  static std::string FrameRate();
-  static bool IsDesktop();
-  static bool IsMobile();
-};
 
 }  // namespace game

@@ -3,13 +3,15 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "game/foundation/scene_service.h"
 
 namespace game {
 
 namespace {
 
+using Service = SceneService<SocialInstance, ServicePolicy::KeptAcrossLoads>;
+
 struct SocialState {
-  engine::Ref<SocialInstance> instance;
   bool isLeaderboardUpdating = false;
   engine::Event<bool> authResult;
   engine::Event<> authentificationStart;
@@ -20,10 +22,7 @@ SocialState& State() { return engine::DeviceLocal<SocialState>::Get(); }
 
 }  // namespace
 
-SocialInstance* SocialInstance::Instance() {
-  SocialInstance* instance = State().instance.get();
-  return instance != nullptr && !instance->pendingDestroy() ? instance : nullptr;
-}
+SocialInstance* SocialInstance::Instance() { return Service::Instance(); }
 
 bool& SocialInstance::IsLeaderboardUpdating() { return State().isLeaderboardUpdating; }
 engine::Event<bool>& SocialInstance::onAuthResult() { return State().authResult; }
@@ -32,13 +31,7 @@ engine::Event<std::string, bool>& SocialInstance::onLeaderboardUpdated() { retur
 
 void SocialInstance::CreationStep() {
   State().isLeaderboardUpdating = false;
-  SocialInstance* current = Instance();
-  if (current != nullptr && current != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  State().instance = this;
-  engine::KeepAcrossLoads(gameObject());
+  Service::Claim(*this);
 }
 
 void SocialInstance::UserScoresLoaded(const std::vector<Score>& scores, std::string_view localUserId,

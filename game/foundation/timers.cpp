@@ -1,10 +1,16 @@
-#include "game/foundation/timers.h"
-
 #include <cmath>
 
 #include "engine/core/device.h"
 #include "engine/core/text.h"
 #include "game/foundation/game_data.h"
+#include "game/foundation/help_indicator.h"
+#include "game/foundation/image_fill_timer.h"
+#include "game/foundation/pedometer.h"
+#include "game/foundation/rating_bar.h"
+#include "game/foundation/slider_timer.h"
+#include "game/foundation/timed_events.h"
+#include "game/foundation/timer.h"
+#include "game/foundation/timer_resizer.h"
 
 namespace game {
 

@@ -3,6 +3,9 @@
 #include "engine/core/text.h"
 #include "engine/prefs/prefs.h"
 #include "game/foundation/game_data.h"
+#include "game/foundation/game_object_extension.h"
+#include "game/foundation/string_extensions.h"
+#include "game/foundation/transform_extensions.h"
 
 namespace game {
 

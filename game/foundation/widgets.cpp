@@ -1,13 +1,34 @@
-#include "game/foundation/widgets.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/device.h"
 #include "engine/core/text.h"
+#include "engine/render/renderer.h"
+#include "game/foundation/animated_button.h"
+#include "game/foundation/application_name_text.h"
+#include "game/foundation/button_click_propection.h"
+#include "game/foundation/button_press_animation.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/debug_behaviour.h"
+#include "game/foundation/debug_screen.h"
+#include "game/foundation/google_button.h"
+#include "game/foundation/image_fill_gradient.h"
+#include "game/foundation/material_render_queue.h"
+#include "game/foundation/random_seed_state_machine.h"
+#include "game/foundation/rect_transform_copy.h"
+#include "game/foundation/rotator.h"
+#include "game/foundation/slider_fill_gradient.h"
+#include "game/foundation/slider_text.h"
 #include "game/foundation/social_instance.h"
-#include "game/foundation/timers.h"
+#include "game/foundation/text_color_switcher.h"
+#include "game/foundation/timer_resizer.h"
+#include "game/foundation/toggle_name.h"
+#include "game/foundation/toggle_scaler.h"
+#include "game/foundation/toggle_text.h"
+#include "game/foundation/ui_blincker.h"
+#include "game/foundation/ui_resizer.h"
+#include "game/foundation/ui_shaker.h"
+#include "game/foundation/url_linker.h"
 
 namespace game {
 

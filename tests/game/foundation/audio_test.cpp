@@ -8,7 +8,9 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "foundation_fixture.h"
+#include "game/foundation/foundation_content.h"
 #include "game/foundation/global_audio_system.h"
+#include "game/foundation/pooled_one_shot.h"
 #include "game/foundation/prefab_pool.h"
 
 namespace foundation_test {

@@ -5,7 +5,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/ui/graphic.h"
+#include "game/foundation/canvas_group_manager.h"
 #include "game/foundation/gui_group.h"
+#include "game/foundation/timed_popup.h"
+#include "game/foundation/ui_popup.h"
 #include "ui_fixture.h"
 
 namespace foundation_test {

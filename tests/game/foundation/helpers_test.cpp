@@ -7,8 +7,12 @@
 #include "engine/core/object.h"
 #include "foundation_fixture.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/game_object_extension.h"
 #include "game/foundation/game_timer.h"
+#include "game/foundation/list_extensions.h"
+#include "game/foundation/string_extensions.h"
 #include "game/foundation/team.h"
+#include "game/foundation/transform_extensions.h"
 #include "game/foundation/utilities.h"
 
 namespace foundation_test {

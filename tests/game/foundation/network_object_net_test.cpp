@@ -11,6 +11,7 @@
 #include "engine/net/client.h"
 #include "engine/net/settings.h"
 #include "foundation_fixture.h"
+#include "game/foundation/network_component.h"
 #include "game/foundation/network_object.h"
 #include "sim/harness.h"
 

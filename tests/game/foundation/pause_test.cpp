@@ -9,7 +9,10 @@
 #include "engine/render/screen.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
+#include "game/foundation/back_button.h"
 #include "game/foundation/game_pause.h"
+#include "game/foundation/pause_image.h"
+#include "game/foundation/pause_ui.h"
 #include "ui_fixture.h"
 
 namespace foundation_test {

@@ -63,6 +63,28 @@ TEST_F(PrefabPoolTest, ATakeReusesTheFirstReturnedCopy) {
   EXPECT_EQ(PrefabPool::GetObject(*bullet_.prototype()), nullptr);
 }
 
+// Returned copies come back earliest made first, whatever the order of their returns; a copy
+// returned twice is handed out once, and one its user switched back on is not handed out.
+TEST_F(PrefabPoolTest, ReturnedCopiesComeBackEarliestMadeFirst) {
+  GameObject* a = PrefabPool::Instantiate(bullet_);
+  GameObject* b = PrefabPool::Instantiate(bullet_);
+  GameObject* c = PrefabPool::Instantiate(bullet_);
+  PrefabPool::Destroy(*c);
+  PrefabPool::Destroy(bullet_, *a);
+  PrefabPool::Destroy(*a);
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), a);
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), c);
+  GameObject* d = PrefabPool::Instantiate(bullet_);
+  EXPECT_TRUE(d != a && d != b && d != c);
+  EXPECT_EQ(Copies(bullet_), 4u);
+
+  PrefabPool::Destroy(*b);
+  b->SetActive(true);  // its user took it back without the pool
+  PrefabPool::Destroy(*d);
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), d);
+  EXPECT_EQ(PrefabPool::GetObject(*bullet_.prototype()), nullptr);
+}
+
 TEST_F(PrefabPoolTest, AReturnThatNoListHoldsDestroys) {
   GameObject* pooled = PrefabPool::Instantiate(bullet_);
   GameObject* wrong = PrefabPool::Instantiate(bullet_);

@@ -7,7 +7,8 @@
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "foundation_fixture.h"
-#include "game/foundation/scene_extensions.h"
+#include "game/foundation/canvas_extensions.h"
+#include "game/foundation/rigidbody_extensions.h"
 
 namespace foundation_test {
 namespace {

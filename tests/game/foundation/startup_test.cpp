@@ -12,7 +12,6 @@
 #include "engine/ui/widgets.h"
 #include "foundation_fixture.h"
 #include "game/foundation/game_data.h"
-#include "game/foundation/global_audio_system.h"
 #include "game/foundation/gui_group.h"
 #include "game/foundation/scene_loader.h"
 #include "game/foundation/social_instance.h"

@@ -7,7 +7,13 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "game/foundation/gui_group.h"
-#include "game/foundation/timers.h"
+#include "game/foundation/help_indicator.h"
+#include "game/foundation/image_fill_timer.h"
+#include "game/foundation/pedometer.h"
+#include "game/foundation/rating_bar.h"
+#include "game/foundation/slider_timer.h"
+#include "game/foundation/timed_events.h"
+#include "game/foundation/timer.h"
 #include "ui_fixture.h"
 
 namespace foundation_test {

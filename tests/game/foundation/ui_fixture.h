@@ -10,8 +10,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 #include "foundation_fixture.h"
+#include "game/foundation/foundation_content.h"
 #include "game/foundation/game_data.h"
-#include "game/foundation/global_audio_system.h"
 
 namespace foundation_test {
 

@@ -1,4 +1,4 @@
-#include "game/hud/audio_settings.h"
+#include "game/foundation/audio_settings.h"
 
 #include "engine/audio/audio.h"
 #include "game/foundation/game_data.h"

@@ -1,4 +1,4 @@
-#include "game/hud/text_localization.h"
+#include "game/foundation/text_localization.h"
 
 namespace game {
 

@@ -1,23 +1,12 @@
 #pragma once
-// Helpers on canvases and rigid bodies.
+// Forces on rigid bodies applied a frame later.
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/physics/physics.h"
-#include "engine/render/camera.h"
-#include "engine/ui/canvas.h"
 
 namespace game {
-
-struct CanvasExtensions {
-  // The world point as a position relative to the canvas centre: projected to viewport
-  // coordinates v through `camera` (none: the main camera), then (v.x * w - w / 2,
-  // v.y * h - h / 2, v.z) with the canvas rectangle's size (w, h). Without a camera, or a
-  // canvas without a rectangle, the origin (logged).
-  static engine::Vector3 WorldToCanvas(const engine::ui::Canvas& canvas, engine::Vector3 worldPoint,
-                                       const engine::render::Camera* camera = nullptr);
-};
 
 struct RigidbodyExtensions {
   // Adds the force to the body as a continuous force at the end of this frame, through a

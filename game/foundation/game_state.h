@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// An empty class; nothing uses it.
+class GameState {};
+
+}  // namespace game

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace game {
+
+struct SeparatorAttribute {
+  std::string title;
+};
+
+}  // namespace game

@@ -1,2 +1,0 @@
-# Engine areas the HUD uses beyond core, settings and input.
-list(APPEND GAME_DEPS engine_audio engine_ui)
