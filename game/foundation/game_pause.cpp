@@ -7,9 +7,12 @@
 #include "engine/input/input.h"
 #include "engine/render/screen.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/network_object.h"
 #include "game/foundation/static_camera.h"
 #include "game/hud/audio_settings.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -51,7 +54,7 @@ GamePause* GamePause::Instance() { return Pause().instance.get(); }
 void GamePause::SetInstance(GamePause* instance) { Pause().instance = instance; }
 GamePause::PauseDelegate& GamePause::onGamePaused() { return Pause().onGamePaused; }
 
-void GamePause::RegisterMethods(engine::MethodBuilder<GamePause>& m) { m.Method("SetPause", &GamePause::SetPause); }
+void GamePause::RegisterMethods(engine::MethodBuilder<GamePause>& m) { m.Method(kSetPause, &GamePause::SetPause); }
 
 void GamePause::CreationStep() {
   SetInstance(this);
@@ -82,8 +85,8 @@ void GamePause::ApplicationFocusChanged(bool focused) {
 // --- PauseUI -------------------------------------------------------------------------------------
 
 void PauseUI::RegisterMethods(engine::MethodBuilder<PauseUI>& m) {
-  m.Method("Show", &PauseUI::Show);
-  m.Method("Hide", &PauseUI::Hide);
+  m.Method(kShow, &PauseUI::Show);
+  m.Method(kHide, &PauseUI::Hide);
 }
 
 void PauseUI::Show() {
@@ -145,7 +148,7 @@ bool BackButton::IsActive() { return Back().isActive; }
 void BackButton::SetIsActive(bool active) { Back().isActive = active; }
 
 void BackButton::RegisterMethods(engine::MethodBuilder<BackButton>& m) {
-  m.Method("ClickProtection", &BackButton::ClickProtection);
+  m.Method(kClickProtection, &BackButton::ClickProtection);
 }
 
 void BackButton::EnableStep() {

@@ -7,6 +7,7 @@
 // shown; UIPopup is the scene's message popup on top of one; CanvasGroupManager makes a
 // canvas group invisible and inert in one call.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class GUIGroup : public engine::Behaviour {
  public:
   enum class Stage : std::int32_t { NONE = 0, SHOWING = 1, SHOWN = 2, HIDING = 3 };
   using Clip = engine::AssetRef<engine::audio::AudioClip>;
+  // A parameterless callback for screens built on panels; the panel itself calls none.
+  using Delegate = std::function<void()>;
 
   bool autoShow = false;
   Clip showClip;

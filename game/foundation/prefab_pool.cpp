@@ -2,6 +2,9 @@
 
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "game/foundation/foundation_calls.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -190,10 +193,10 @@ void PrefabPool::CreationStep() {
 
 void PrefabPool::EnableStep() {
   if (Instance() != this) return;
-  InvokeRepeating("CleanUp", CLEENUP_PERIOD, CLEENUP_PERIOD);
+  InvokeRepeating(kCleanUp, CLEENUP_PERIOD, CLEENUP_PERIOD);
 }
 
-void PrefabPool::DisableStep() { CancelInvoke("CleanUp"); }
+void PrefabPool::DisableStep() { CancelInvoke(kCleanUp); }
 
 void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
   PoolState& state = State();

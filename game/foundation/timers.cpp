@@ -4,7 +4,10 @@
 
 #include "engine/core/device.h"
 #include "engine/core/text.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/game_data.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -102,9 +105,9 @@ void TimerResizer::FrameStep() {
 // --- SliderTimer ---------------------------------------------------------------------------------
 
 void SliderTimer::RegisterMethods(engine::MethodBuilder<SliderTimer>& m) {
-  m.Method("StartTimer", static_cast<void (SliderTimer::*)(float)>(&SliderTimer::StartTimer));
-  m.Method("StartTimer", static_cast<void (SliderTimer::*)()>(&SliderTimer::StartTimer));
-  m.Method("StopTimer", &SliderTimer::StopTimer);
+  m.Method(kStartTimerFor, static_cast<void (SliderTimer::*)(float)>(&SliderTimer::StartTimer));
+  m.Method(kStartTimer, static_cast<void (SliderTimer::*)()>(&SliderTimer::StartTimer));
+  m.Method(kStopTimer, &SliderTimer::StopTimer);
 }
 
 void SliderTimer::StartTimer(float s) {
@@ -190,7 +193,7 @@ void TimedEvents::ClonedStep(const engine::CloneMap& map) {
 // --- HelpIndicator -------------------------------------------------------------------------------
 
 void HelpIndicator::RegisterMethods(engine::MethodBuilder<HelpIndicator>& m) {
-  m.Method("MarkViewed", &HelpIndicator::MarkViewed);
+  m.Method(kMarkViewed, &HelpIndicator::MarkViewed);
 }
 
 bool HelpIndicator::IsViewed() const { return GameData::GetInt(id + "_viewed", 0) == 1; }
@@ -217,8 +220,8 @@ void HelpIndicator::MarkViewed() {
 // --- RatingBar -----------------------------------------------------------------------------------
 
 void RatingBar::RegisterMethods(engine::MethodBuilder<RatingBar>& m) {
-  m.Method("ChangeRating", &RatingBar::ChangeRating);
-  m.Method("CleanRating", &RatingBar::CleanRating);
+  m.Method(kChangeRating, &RatingBar::ChangeRating);
+  m.Method(kCleanRating, &RatingBar::CleanRating);
 }
 
 void RatingBar::EnableStep() {

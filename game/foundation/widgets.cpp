@@ -6,8 +6,11 @@
 #include "engine/core/device.h"
 #include "engine/core/text.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/social_instance.h"
 #include "game/foundation/timers.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -120,8 +123,8 @@ void GoogleButton::OnAchivement() { SocialInstance::ShowAchievements(); }
 void GoogleButton::OnLeaderboard() { SocialInstance::ShowLeaderboards(); }
 
 void GoogleButton::RegisterMethods(engine::MethodBuilder<GoogleButton>& m) {
-  m.Method("OnAchivement", &GoogleButton::OnAchivement);
-  m.Method("OnLeaderboard", &GoogleButton::OnLeaderboard);
+  m.Method(kOnAchivement, &GoogleButton::OnAchivement);
+  m.Method(kOnLeaderboard, &GoogleButton::OnLeaderboard);
 }
 
 // --- MaterialRenderQueue -------------------------------------------------------------------------
@@ -217,7 +220,7 @@ void TextColorSwitcher::Change(bool activate) {
 }
 
 void TextColorSwitcher::RegisterMethods(engine::MethodBuilder<TextColorSwitcher>& m) {
-  m.Method("Change", &TextColorSwitcher::Change);
+  m.Method(kChange, &TextColorSwitcher::Change);
 }
 
 // --- ToggleName ----------------------------------------------------------------------------------
@@ -233,7 +236,7 @@ void ToggleName::StartStep() { SetFirstFour(true); }
 void ToggleName::ToggleChanged(bool on) { SetFirstFour(!on); }
 
 void ToggleName::RegisterMethods(engine::MethodBuilder<ToggleName>& m) {
-  m.Method("ToggleChanged", &ToggleName::ToggleChanged);
+  m.Method(kToggleChanged, &ToggleName::ToggleChanged);
 }
 
 void ToggleName::ClonedStep(const engine::CloneMap& map) {
@@ -339,7 +342,7 @@ void UIShaker::FrameStep() {
 
 void URLLinker::OpenLink(const std::string& url) { CurrentDevice().OpenURL(url); }
 
-void URLLinker::RegisterMethods(engine::MethodBuilder<URLLinker>& m) { m.Method("OpenLink", &URLLinker::OpenLink); }
+void URLLinker::RegisterMethods(engine::MethodBuilder<URLLinker>& m) { m.Method(kOpenLink, &URLLinker::OpenLink); }
 
 // --- Debug ---------------------------------------------------------------------------------------
 
