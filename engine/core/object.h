@@ -120,15 +120,11 @@ class Component : public Object {
   std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
 
   void SendMessage(std::string_view method, Value value = {}, bool requireReceiver = false) const;
-  // Typed names: a message carries no argument or one, of the name's kind.
-  void SendMessage(const CallName<>& method, bool requireReceiver = false) const {
-    SendMessage(method.text(), Value(), requireReceiver);
-  }
+  // Typed names, as on the object.
+  void SendMessage(const CallName<>& method, bool requireReceiver = false) const;
   template <class P, class A>
     requires CallableWith<CallName<P>, A>
-  void SendMessage(const CallName<P>& method, A&& value, bool requireReceiver = false) const {
-    SendMessage(method.text(), Value(static_cast<P>(std::forward<A>(value))), requireReceiver);
-  }
+  void SendMessage(const CallName<P>& method, A&& value, bool requireReceiver = false) const;
 
   // "Name (Type)".
   std::string ToString() const override;
@@ -676,6 +672,15 @@ std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
     go.GetComponents<T>(out);
   }
   return out;
+}
+
+inline void Component::SendMessage(const CallName<>& method, bool requireReceiver) const {
+  gameObject().SendMessage(method, requireReceiver);
+}
+template <class P, class A>
+  requires CallableWith<CallName<P>, A>
+void Component::SendMessage(const CallName<P>& method, A&& value, bool requireReceiver) const {
+  gameObject().SendMessage(method, std::forward<A>(value), requireReceiver);
 }
 
 template <class T>
