@@ -10,6 +10,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "game/foundation/back_button.h"
+#include "game/foundation/foundation_calls.h"
+#include "game/foundation/game_pause.h"
 #include "game/foundation/gui_group.h"
 #include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
@@ -23,6 +25,7 @@ namespace {
 using engine::GameObject;
 using engine::Vector2;
 namespace ui = engine::ui;
+namespace foundation_calls = game::foundation_calls;
 
 // Seconds between the notice being (or having been) accepted and the hand-over to the menu.
 constexpr float kStartUpDelay = 1.0f;
@@ -107,8 +110,8 @@ void BuildStart() {
   init->delay = kStartUpDelay;
   init->privacyPolicy = notice;
   game::Brisk::SceneLoader* loader = start->AddComponent<game::Brisk::SceneLoader>();
-  accept->onClick.AddPersistentListener(*init, "OnAcceptPrivacyPolicy");
-  init->onLoadingProcessFinished.AddPersistentListener(*loader, "LoadSceneBehaviour", std::int32_t{1});
+  accept->onClick.AddPersistentListener(*init, foundation_calls::kOnAcceptPrivacyPolicy);
+  init->onLoadingProcessFinished.AddPersistentListener(*loader, foundation_calls::kLoadSceneBehaviour, 1);
 }
 
 // The menu, one part per frame.
@@ -134,10 +137,10 @@ engine::SceneStepper BuildMainMenu() {
         game::GUIGroup* settings = Panel("SettingsPanel", *canvas, true);
         ui::Button* back = Button("Back", &settings->gameObject(), {0.0f, -400.0f}, "Back");
         back->gameObject().AddComponent<game::BackButton>();
-        back->onClick.AddPersistentListener(*settings, "Hide");
+        back->onClick.AddPersistentListener(*settings, foundation_calls::kHide);
         settings->gameObject().SetActive(false);
         if (engine::Transform* open = (*canvas)->transform().Find("MainPanel/Settings")) {
-          open->gameObject().GetComponent<ui::Button>()->onClick.AddPersistentListener(*settings, "Show");
+          open->gameObject().GetComponent<ui::Button>()->onClick.AddPersistentListener(*settings, foundation_calls::kShow);
         }
         return 0.75f;
       }

@@ -44,8 +44,10 @@ struct Options {
   double loss = 0.0;
 };
 
-// What one device went through: the scenes it entered, when its privacy notice was
-// accepted, and the progress of each scene load.
+// What one device went through: the scenes it entered, whether its privacy notice was shown
+// and when it was accepted in this run, and the progress of each scene load. A device whose
+// data folder already holds an accepted notice (a rerun into the same folder) is not shown
+// the notice and accepts nothing.
 struct Road {
   struct Load {
     std::string scene;
@@ -55,19 +57,27 @@ struct Road {
   std::vector<std::string> scenes;  // active scenes in order
   std::vector<Load> loads;
   std::vector<float> pendingProgress;  // reported before the load they belong to activates
-  double noticeAcceptedAt = -1.0;
+  bool noticeShown = false;
+  double noticeAcceptedAt = -1.0;  // in this run; -1 when not
 
   void Follow(engine::Device& device) {
     engine::Device::Scope scope(device);
     engine::SceneManager::activeSceneChanged().Subscribe([this](engine::Scene& s) { scenes.push_back(s.name()); });
     engine::SceneManager::sceneLoaded().Subscribe([this, &device](engine::Scene& s, engine::LoadSceneMode) {
       loads.push_back(Load{s.name(), device.time().realTime, std::exchange(pendingProgress, {})});
+      // The start-up component has read the saved answer by now (its creation ran first).
+      for (engine::GameObject* root : s.roots()) {
+        const auto* init = root->GetComponentInChildren<game::InitController>(true);
+        if (init != nullptr && !init->isPolicyAcepted) noticeShown = true;
+      }
     });
     game::Brisk::SceneLoader::onSceneLoadingProgressChanged().Subscribe(
         [this](float p) { pendingProgress.push_back(p); });
-    // Looks at the saved notice answer at the end of every frame until it is given.
+    // Once the notice is up, looks at the saved answer at the end of every frame until it is given.
     device.AddPhaseHandler(engine::Phase::Commit, [this](engine::Device& d) {
-      if (noticeAcceptedAt < 0.0 && game::GameData::GetInt("PrivacyPolicy", 0) == 1) noticeAcceptedAt = d.time().realTime;
+      if (noticeShown && noticeAcceptedAt < 0.0 && game::GameData::GetInt("PrivacyPolicy", 0) == 1) {
+        noticeAcceptedAt = d.time().realTime;
+      }
     });
   }
 };
@@ -158,6 +168,7 @@ int Run(const Options& options) {
                     {"bytesDown", traffic.bytesDown}};
     const Road& road = *roads[static_cast<std::size_t>(i)];
     d["scenes"] = road.scenes;
+    d["noticeShown"] = road.noticeShown;
     d["noticeAccepted"] = road.noticeAcceptedAt >= 0.0;
     if (road.noticeAcceptedAt >= 0.0) d["noticeAcceptedAt"] = road.noticeAcceptedAt;
     nlohmann::ordered_json loads = nlohmann::ordered_json::array();
@@ -176,7 +187,7 @@ int Run(const Options& options) {
     std::printf("%s: road %s; notice %s\n", device->name().c_str(), scenes.empty() ? "(none)" : scenes.c_str(),
                 road.noticeAcceptedAt >= 0.0
                     ? ("accepted at " + engine::Format("{0:F2}", road.noticeAcceptedAt) + " s").c_str()
-                    : "not accepted");
+                    : (road.noticeShown ? "shown, not accepted" : "not shown (accepted before)"));
     for (const Road::Load& load : road.loads) {
       std::string progress;
       for (float p : load.progress) progress += " " + engine::Format("{0:F2}", p);

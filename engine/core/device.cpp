@@ -135,6 +135,7 @@ void Device::Frame(double realDt) {
   time_.unscaledDt = std::min(realDt, time_.maximumDt);
   time_.dt = time_.unscaledDt * time_.timeScale;
   time_.unscaledTime += time_.unscaledDt;
+  time_.SmoothFrameTime();
   time_.time += time_.dt;
   time_.sceneTime += time_.dt;
 

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/call_name.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/core/value.h"
@@ -233,6 +234,19 @@ class SceneEvent {
   // when `argument` is null, with the event's own arguments.
   void AddPersistentListener(Component& target, std::string method, Value argument = {}) {
     detail::AddSceneBinding(bindings_, target, std::move(method), std::move(argument));
+  }
+  // Typed names: a binding that takes the event's own arguments names their kinds (a
+  // parameterless name when they are not Value kinds); one with a constant names its kind.
+  using OwnArgumentsName =
+      std::conditional_t<(ValueType<Args> && ...), CallName<std::remove_cvref_t<Args>...>, CallName<>>;
+  void AddPersistentListener(Component& target, const OwnArgumentsName& method) {
+    detail::AddSceneBinding(bindings_, target, std::string(method.text()), Value());
+  }
+  template <class P, class A>
+    requires CallableWith<CallName<P>, A>
+  void AddPersistentListener(Component& target, const CallName<P>& method, A&& argument) {
+    detail::AddSceneBinding(bindings_, target, std::string(method.text()),
+                            Value(static_cast<P>(std::forward<A>(argument))));
   }
 
   // In the copy of a hierarchy (ClonedStep): bindings to components inside the copied

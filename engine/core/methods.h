@@ -5,6 +5,7 @@
 //   static void RegisterMethods(MethodBuilder<Gun>& m) {
 //     m.Method("Fire", &Gun::Fire);          // void Fire(int shots, const std::string& who)
 //     m.Method("Reload", &Gun::Reload);      // Routine Reload(): a routine method
+//     m.Method(kAim, &Gun::Aim);             // a CallName<Vector3>: Aim must take (Vector3)
 //   }
 //
 // A call by name runs only on an exact match of argument kinds (an int does not call a float
@@ -16,10 +17,12 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/core/call_name.h"
 #include "engine/core/value.h"
 
 namespace engine {
@@ -63,6 +66,10 @@ template <class P>
 constexpr bool kByValueOrConstRef =
     !std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>;
 
+// The member's parameters, without const&, are exactly the kinds `Kinds` (a std::tuple).
+template <class Kinds, class... P>
+concept ParametersAre = std::is_same_v<std::tuple<MethodParam<P>...>, Kinds>;
+
 template <class R>
 constexpr bool kReturnable = std::is_void_v<R> || std::is_same_v<R, Routine> ||
                              std::is_same_v<R, Value> || ValueType<R>;
@@ -85,6 +92,18 @@ class MethodBuilder {
     requires std::is_base_of_v<C, T>
   MethodBuilder& Method(std::string name, R (C::*fn)(P...) const) {
     return Add<R, P...>(std::move(name), [fn](T& self, const auto&... a) -> R { return (self.*fn)(a...); });
+  }
+  // Registers `fn` under a typed name; it does not compile unless the member's parameters
+  // are exactly the name's kinds.
+  template <class... N, class C, class R, class... P>
+    requires std::is_base_of_v<C, T> && detail::ParametersAre<std::tuple<N...>, P...>
+  MethodBuilder& Method(const CallName<N...>& name, R (C::*fn)(P...)) {
+    return Method(std::string(name.text()), fn);
+  }
+  template <class... N, class C, class R, class... P>
+    requires std::is_base_of_v<C, T> && detail::ParametersAre<std::tuple<N...>, P...>
+  MethodBuilder& Method(const CallName<N...>& name, R (C::*fn)(P...) const) {
+    return Method(std::string(name.text()), fn);
   }
 
  private:

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/call_name.h"
 #include "engine/core/math.h"
 #include "engine/core/methods.h"
 #include "engine/core/ref.h"
@@ -119,6 +120,11 @@ class Component : public Object {
   std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
 
   void SendMessage(std::string_view method, Value value = {}, bool requireReceiver = false) const;
+  // Typed names, as on the object.
+  void SendMessage(const CallName<>& method, bool requireReceiver = false) const;
+  template <class P, class A>
+    requires CallableWith<CallName<P>, A>
+  void SendMessage(const CallName<P>& method, A&& value, bool requireReceiver = false) const;
 
   // "Name (Type)".
   std::string ToString() const override;
@@ -206,6 +212,16 @@ class Behaviour : public Component {
   void StopRoutine(const RoutineHandle& handle);
   void StopRoutine(std::string_view name);
   void StopAllRoutines();
+  // Typed names: the arguments must be of the name's kinds.
+  template <class... P, class... A>
+    requires CallableWith<CallName<P...>, A...>
+  RoutineHandle StartRoutine(const CallName<P...>& name, A&&... args) {
+    return StartRoutine(name.text(), CallArguments(name, std::forward<A>(args)...));
+  }
+  template <class... P>
+  void StopRoutine(const CallName<P...>& name) {
+    StopRoutine(name.text());
+  }
 
   // --- Delayed calls (game time; they fire on disabled and inactive hosts too) -----------
   void Invoke(std::string_view method, double delay, ValueList args = {});
@@ -225,6 +241,25 @@ class Behaviour : public Component {
   void CancelInvoke(std::string_view method);
   bool IsInvoking() const;
   bool IsInvoking(std::string_view method) const;
+  // Typed names: the arguments must be of the name's kinds.
+  template <class... P, class... A>
+    requires CallableWith<CallName<P...>, A...>
+  void Invoke(const CallName<P...>& method, double delay, A&&... args) {
+    Invoke(method.text(), delay, CallArguments(method, std::forward<A>(args)...));
+  }
+  template <class... P, class... A>
+    requires CallableWith<CallName<P...>, A...>
+  void InvokeRepeating(const CallName<P...>& method, double first, double rate, A&&... args) {
+    InvokeRepeating(method.text(), first, rate, CallArguments(method, std::forward<A>(args)...));
+  }
+  template <class... P>
+  void CancelInvoke(const CallName<P...>& method) {
+    CancelInvoke(method.text());
+  }
+  template <class... P>
+  bool IsInvoking(const CallName<P...>& method) const {
+    return IsInvoking(method.text());
+  }
 
  private:
   friend class DeviceRuntime;
@@ -386,6 +421,15 @@ class GameObject final : public Object {
   // Calls the named method (the method tables) on every component; nothing on an inactive object.
   // With requireReceiver, logs an error when no component took the call.
   void SendMessage(std::string_view method, Value value = {}, bool requireReceiver = false) const;
+  // Typed names: a message carries no argument or one, of the name's kind.
+  void SendMessage(const CallName<>& method, bool requireReceiver = false) const {
+    SendMessage(method.text(), Value(), requireReceiver);
+  }
+  template <class P, class A>
+    requires CallableWith<CallName<P>, A>
+  void SendMessage(const CallName<P>& method, A&& value, bool requireReceiver = false) const {
+    SendMessage(method.text(), Value(static_cast<P>(std::forward<A>(value))), requireReceiver);
+  }
 
   std::string ToString() const override { return name_; }
 
@@ -628,6 +672,15 @@ std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
     go.GetComponents<T>(out);
   }
   return out;
+}
+
+inline void Component::SendMessage(const CallName<>& method, bool requireReceiver) const {
+  gameObject().SendMessage(method, requireReceiver);
+}
+template <class P, class A>
+  requires CallableWith<CallName<P>, A>
+void Component::SendMessage(const CallName<P>& method, A&& value, bool requireReceiver) const {
+  gameObject().SendMessage(method, std::forward<A>(value), requireReceiver);
 }
 
 template <class T>

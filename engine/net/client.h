@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_name.h"
 #include "engine/core/device.h"
 #include "engine/core/math.h"
 #include "engine/core/value.h"
@@ -166,6 +167,10 @@ class Client {
   // Destroys every networked object here only, with no traffic.
   void RemoveLocalCopies();
   void ForgetKeptCalls(NetView& view, std::string_view name = {});
+  template <class... P>
+  void ForgetKeptCalls(NetView& view, const CallName<P...>& name) {
+    ForgetKeptCalls(view, name.text());
+  }
   NetView* FindView(int id) const;
 
   // Codes 0-199.

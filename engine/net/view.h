@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/call_name.h"
 #include "engine/core/object.h"
 #include "engine/net/stream.h"
 #include "engine/net/types.h"
@@ -67,6 +68,12 @@ class NetView final : public Behaviour {
   template <class... A>
   void Call(std::string_view name, CallOptions options, A&&... args) {
     Call(name, options, ValueList{Value(std::forward<A>(args))...});
+  }
+  // Typed names: the arguments must be of the name's kinds.
+  template <class... P, class... A>
+    requires CallableWith<CallName<P...>, A...>
+  void Call(const CallName<P...>& name, CallOptions options, A&&... args) {
+    Call(name.text(), options, CallArguments(name, std::forward<A>(args)...));
   }
 
   // The view on `object` or its nearest ancestor, or null.

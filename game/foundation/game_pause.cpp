@@ -10,11 +10,14 @@
 #include "game/foundation/back_button.h"
 #include "game/foundation/coroutine_utility.h"
 #include "game/foundation/mobile_behaviour.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/network_object.h"
 #include "game/foundation/pause_image.h"
 #include "game/foundation/pause_ui.h"
 #include "game/foundation/scene_service.h"
 #include "game/foundation/static_camera.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -63,7 +66,7 @@ void GamePause::SetInstance(GamePause* instance) {
 }
 GamePause::PauseDelegate& GamePause::onGamePaused() { return Pause().onGamePaused; }
 
-void GamePause::RegisterMethods(engine::MethodBuilder<GamePause>& m) { m.Method("SetPause", &GamePause::SetPause); }
+void GamePause::RegisterMethods(engine::MethodBuilder<GamePause>& m) { m.Method(kSetPause, &GamePause::SetPause); }
 
 void GamePause::CreationStep() {
   PauseService::Claim(*this);
@@ -94,8 +97,8 @@ void GamePause::ApplicationFocusChanged(bool focused) {
 // --- PauseUI -------------------------------------------------------------------------------------
 
 void PauseUI::RegisterMethods(engine::MethodBuilder<PauseUI>& m) {
-  m.Method("Show", &PauseUI::Show);
-  m.Method("Hide", &PauseUI::Hide);
+  m.Method(kShow, &PauseUI::Show);
+  m.Method(kHide, &PauseUI::Hide);
 }
 
 void PauseUI::Show() {
@@ -157,7 +160,7 @@ bool BackButton::IsActive() { return Back().isActive; }
 void BackButton::SetIsActive(bool active) { Back().isActive = active; }
 
 void BackButton::RegisterMethods(engine::MethodBuilder<BackButton>& m) {
-  m.Method("ClickProtection", &BackButton::ClickProtection);
+  m.Method(kClickProtection, &BackButton::ClickProtection);
 }
 
 void BackButton::EnableStep() {

@@ -3,11 +3,14 @@
 #include "engine/core/device.h"
 #include "game/foundation/audio_settings.h"
 #include "game/foundation/canvas_group_manager.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/scene_service.h"
 #include "game/foundation/text_localization.h"
 #include "game/foundation/timed_popup.h"
 #include "game/foundation/ui_popup.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -26,11 +29,11 @@ using PopupService = SceneService<UIPopup, ServicePolicy::FoundOnly>;
 // --- GUIGroup ------------------------------------------------------------------------------------
 
 void GUIGroup::RegisterMethods(engine::MethodBuilder<GUIGroup>& m) {
-  m.Method("Show", static_cast<void (GUIGroup::*)()>(&GUIGroup::Show));
-  m.Method("Hide", static_cast<void (GUIGroup::*)()>(&GUIGroup::Hide));
-  m.Method("Show", static_cast<void (GUIGroup::*)(float)>(&GUIGroup::Show));
-  m.Method("Hide", static_cast<void (GUIGroup::*)(float)>(&GUIGroup::Hide));
-  m.Method("SetVisible", &GUIGroup::SetVisible);
+  m.Method(kShow, static_cast<void (GUIGroup::*)()>(&GUIGroup::Show));
+  m.Method(kHide, static_cast<void (GUIGroup::*)()>(&GUIGroup::Hide));
+  m.Method(kShowAfter, static_cast<void (GUIGroup::*)(float)>(&GUIGroup::Show));
+  m.Method(kHideAfter, static_cast<void (GUIGroup::*)(float)>(&GUIGroup::Hide));
+  m.Method(kSetVisible, &GUIGroup::SetVisible);
 }
 
 void GUIGroup::CreationStep() {
@@ -76,8 +79,8 @@ void GUIGroup::Show() {
   OnShowInvoked();
 }
 
-void GUIGroup::Show(float delay) { Invoke("Show", delay); }
-void GUIGroup::Hide(float delay) { Invoke("Hide", delay); }
+void GUIGroup::Show(float delay) { Invoke(kShow, delay); }
+void GUIGroup::Hide(float delay) { Invoke(kHide, delay); }
 
 void GUIGroup::SetVisible(bool visible) {
   if (visible == IsShown()) return;
@@ -269,7 +272,7 @@ void UIPopup::ClonedStep(const engine::CloneMap& map) {
 // --- CanvasGroupManager ----------------------------------------------------------------------------
 
 void CanvasGroupManager::RegisterMethods(engine::MethodBuilder<CanvasGroupManager>& m) {
-  m.Method("Disable", &CanvasGroupManager::Disable);
+  m.Method(kDisable, &CanvasGroupManager::Disable);
 }
 
 void CanvasGroupManager::CreationStep() { canvasGroup = GetComponent<engine::ui::CanvasGroup>(); }

@@ -3,6 +3,7 @@
 // or sliding from and to reference rectangles) by the real frame time, so that it animates
 // while the game is paused.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ class GUIGroup : public engine::Behaviour {
  public:
   enum class Stage : std::int32_t { NONE = 0, SHOWING = 1, SHOWN = 2, HIDING = 3 };
   using Clip = engine::AssetRef<engine::audio::AudioClip>;
+  // A parameterless callback for screens built on panels; the panel itself calls none.
+  using Delegate = std::function<void()>;
 
   bool autoShow = false;
   Clip showClip;

@@ -10,7 +10,7 @@ namespace game {
 
 std::string kz_ApplicationDataManager::FrameRate() {
   const engine::Device* device = engine::Device::Current();
-  const double dt = device == nullptr ? 0.0 : device->time().unscaledDt;
+  const double dt = device == nullptr ? 0.0 : device->time().smoothUnscaledDt;
   const int ms = std::max(static_cast<int>(std::lround(dt * 1000.0)), 1);
   return engine::Format("{0} ({1}ms)", 1000 / ms, ms);
 }

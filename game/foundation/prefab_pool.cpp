@@ -5,6 +5,9 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "game/foundation/scene_service.h"
+#include "game/foundation/foundation_calls.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -218,10 +221,10 @@ void PrefabPool::CreationStep() {
 
 void PrefabPool::EnableStep() {
   if (Instance() != this) return;
-  InvokeRepeating("CleanUp", CLEENUP_PERIOD, CLEENUP_PERIOD);
+  InvokeRepeating(kCleanUp, CLEENUP_PERIOD, CLEENUP_PERIOD);
 }
 
-void PrefabPool::DisableStep() { CancelInvoke("CleanUp"); }
+void PrefabPool::DisableStep() { CancelInvoke(kCleanUp); }
 
 void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
   PoolState& state = State();

@@ -20,6 +20,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/template.h"
+#include "game/foundation/foundation_calls.h"
 
 namespace game {
 
@@ -65,7 +66,7 @@ class PrefabPool : public engine::Behaviour {
   // The repeating clean-up step (by name, every CLEENUP_PERIOD seconds while enabled).
   void CleanUp();
 
-  static void RegisterMethods(engine::MethodBuilder<PrefabPool>& m) { m.Method("CleanUp", &PrefabPool::CleanUp); }
+  static void RegisterMethods(engine::MethodBuilder<PrefabPool>& m) { m.Method(foundation_calls::kCleanUp, &PrefabPool::CleanUp); }
 
   void CreationStep() override;
   void EnableStep() override;

@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/physics/physics.h"
+#include "game/foundation/foundation_calls.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ class RigidbodyCoroutineHelper : public engine::Behaviour {
 
  public:
   static void RegisterMethods(engine::MethodBuilder<RigidbodyCoroutineHelper>& m) {
-    m.Method("AddForceNextFrame", &RigidbodyCoroutineHelper::AddForceNextFrame);
+    m.Method(foundation_calls::kAddForceNextFrame, &RigidbodyCoroutineHelper::AddForceNextFrame);
   }
   // Waits for the end of the frame, adds the force, and destroys this helper.
   engine::Routine AddForceNextFrame(engine::Vector3 force);

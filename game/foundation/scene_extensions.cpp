@@ -20,7 +20,7 @@ engine::Vector3 CanvasExtensions::WorldToCanvas(const engine::ui::Canvas& canvas
 
 void RigidbodyExtensions::AddForceNextFrame(engine::physics::Rigidbody& body, engine::Vector3 force) {
   RigidbodyCoroutineHelper* helper = body.gameObject().AddComponent<RigidbodyCoroutineHelper>();
-  helper->StartRoutine("AddForceNextFrame", {engine::Value(force)});
+  helper->StartRoutine(foundation_calls::kAddForceNextFrame, force);
 }
 
 engine::Routine RigidbodyCoroutineHelper::AddForceNextFrame(engine::Vector3 force) {

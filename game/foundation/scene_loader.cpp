@@ -7,9 +7,12 @@
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "game/foundation/coroutine_utility.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/init_controller.h"
 #include "game/foundation/social_instance.h"
+
+using namespace game::foundation_calls;
 
 namespace game::Brisk {
 
@@ -57,9 +60,9 @@ void SceneLoader::LoadSceneBehaviourNoPreloader(int scene) {
 void SceneLoader::LoadSceneBehaviourSync(int scene) { LoadScene(scene, false, false, engine::LoadSceneMode::Single); }
 
 void SceneLoader::RegisterMethods(engine::MethodBuilder<SceneLoader>& m) {
-  m.Method("LoadSceneBehaviour", &SceneLoader::LoadSceneBehaviour);
-  m.Method("LoadSceneBehaviourNoPreloader", &SceneLoader::LoadSceneBehaviourNoPreloader);
-  m.Method("LoadSceneBehaviourSync", &SceneLoader::LoadSceneBehaviourSync);
+  m.Method(kLoadSceneBehaviour, &SceneLoader::LoadSceneBehaviour);
+  m.Method(kLoadSceneBehaviourNoPreloader, &SceneLoader::LoadSceneBehaviourNoPreloader);
+  m.Method(kLoadSceneBehaviourSync, &SceneLoader::LoadSceneBehaviourSync);
 }
 
 void SceneLoader::StartStep() {
@@ -71,20 +74,24 @@ engine::Routine SceneLoader::Preload() {
   onSceneLoadingStateChanged().Raise(true);
   const engine::SceneLoad load = engine::SceneManager::LoadSceneAsync(storage->sceneIndex, engine::LoadSceneMode::Single);
   Storage::clear();
-  // The loaded scene replaces the preloader's as it activates, before this routine could
-  // see the load done: the end of the load is reported from the scene manager's event.
+  // The loaded scene usually replaces the preloader's as it activates, before this routine
+  // could see the load done: the end of the load is then reported from the scene manager's
+  // event. A load this routine does see done reports its end here. Either way the end is
+  // reported once and the one-shot listener goes, so it cannot answer a later load.
   auto pending = std::make_shared<bool>(true);
   auto token = std::make_shared<engine::EventToken>();
-  *token = engine::SceneManager::sceneLoaded().Subscribe([pending, token](engine::Scene&, engine::LoadSceneMode) {
+  auto finish = [pending, token] {
     if (!*pending) return;
     *pending = false;
     engine::SceneManager::sceneLoaded().Unsubscribe(*token);
     onSceneLoadingStateChanged().Raise(false);
-  });
+  };
+  *token = engine::SceneManager::sceneLoaded().Subscribe([finish](engine::Scene&, engine::LoadSceneMode) { finish(); });
   while (!load.isDone()) {
     onSceneLoadingProgressChanged().Raise(load.progress());
     co_await engine::NextFrame();
   }
+  finish();
 }
 
 }  // namespace game::Brisk
@@ -92,9 +99,9 @@ engine::Routine SceneLoader::Preload() {
 namespace game {
 
 void InitController::RegisterMethods(engine::MethodBuilder<InitController>& m) {
-  m.Method("OnAcceptPrivacyPolicy", &InitController::OnAcceptPrivacyPolicy);
-  m.Method("StartSocial", &InitController::StartSocial);
-  m.Method("InitializeSocial", &InitController::InitializeSocial);
+  m.Method(kOnAcceptPrivacyPolicy, &InitController::OnAcceptPrivacyPolicy);
+  m.Method(kStartSocial, &InitController::StartSocial);
+  m.Method(kInitializeSocial, &InitController::InitializeSocial);
 }
 
 void InitController::CreationStep() {
@@ -120,7 +127,7 @@ void InitController::OnAcceptPrivacyPolicy() {
   StartSocial();
 }
 
-void InitController::StartSocial() { Invoke("InitializeSocial", delay); }
+void InitController::StartSocial() { Invoke(kInitializeSocial, delay); }
 
 void InitController::InitializeSocial() { onLoadingProcessFinished.Raise(); }
 

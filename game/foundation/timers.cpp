@@ -2,6 +2,7 @@
 
 #include "engine/core/device.h"
 #include "engine/core/text.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/help_indicator.h"
 #include "game/foundation/image_fill_timer.h"
@@ -11,6 +12,8 @@
 #include "game/foundation/timed_events.h"
 #include "game/foundation/timer.h"
 #include "game/foundation/timer_resizer.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -108,9 +111,9 @@ void TimerResizer::FrameStep() {
 // --- SliderTimer ---------------------------------------------------------------------------------
 
 void SliderTimer::RegisterMethods(engine::MethodBuilder<SliderTimer>& m) {
-  m.Method("StartTimer", static_cast<void (SliderTimer::*)(float)>(&SliderTimer::StartTimer));
-  m.Method("StartTimer", static_cast<void (SliderTimer::*)()>(&SliderTimer::StartTimer));
-  m.Method("StopTimer", &SliderTimer::StopTimer);
+  m.Method(kStartTimerFor, static_cast<void (SliderTimer::*)(float)>(&SliderTimer::StartTimer));
+  m.Method(kStartTimer, static_cast<void (SliderTimer::*)()>(&SliderTimer::StartTimer));
+  m.Method(kStopTimer, &SliderTimer::StopTimer);
 }
 
 void SliderTimer::StartTimer(float s) {
@@ -196,7 +199,7 @@ void TimedEvents::ClonedStep(const engine::CloneMap& map) {
 // --- HelpIndicator -------------------------------------------------------------------------------
 
 void HelpIndicator::RegisterMethods(engine::MethodBuilder<HelpIndicator>& m) {
-  m.Method("MarkViewed", &HelpIndicator::MarkViewed);
+  m.Method(kMarkViewed, &HelpIndicator::MarkViewed);
 }
 
 bool HelpIndicator::IsViewed() const { return GameData::GetInt(id + "_viewed", 0) == 1; }
@@ -223,8 +226,8 @@ void HelpIndicator::MarkViewed() {
 // --- RatingBar -----------------------------------------------------------------------------------
 
 void RatingBar::RegisterMethods(engine::MethodBuilder<RatingBar>& m) {
-  m.Method("ChangeRating", &RatingBar::ChangeRating);
-  m.Method("CleanRating", &RatingBar::CleanRating);
+  m.Method(kChangeRating, &RatingBar::ChangeRating);
+  m.Method(kCleanRating, &RatingBar::CleanRating);
 }
 
 void RatingBar::EnableStep() {

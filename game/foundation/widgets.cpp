@@ -19,6 +19,7 @@
 #include "game/foundation/rotator.h"
 #include "game/foundation/slider_fill_gradient.h"
 #include "game/foundation/slider_text.h"
+#include "game/foundation/foundation_calls.h"
 #include "game/foundation/social_instance.h"
 #include "game/foundation/text_color_switcher.h"
 #include "game/foundation/timer_resizer.h"
@@ -29,6 +30,8 @@
 #include "game/foundation/ui_resizer.h"
 #include "game/foundation/ui_shaker.h"
 #include "game/foundation/url_linker.h"
+
+using namespace game::foundation_calls;
 
 namespace game {
 
@@ -141,8 +144,8 @@ void GoogleButton::OnAchivement() { SocialInstance::ShowAchievements(); }
 void GoogleButton::OnLeaderboard() { SocialInstance::ShowLeaderboards(); }
 
 void GoogleButton::RegisterMethods(engine::MethodBuilder<GoogleButton>& m) {
-  m.Method("OnAchivement", &GoogleButton::OnAchivement);
-  m.Method("OnLeaderboard", &GoogleButton::OnLeaderboard);
+  m.Method(kOnAchivement, &GoogleButton::OnAchivement);
+  m.Method(kOnLeaderboard, &GoogleButton::OnLeaderboard);
 }
 
 // --- MaterialRenderQueue -------------------------------------------------------------------------
@@ -238,7 +241,7 @@ void TextColorSwitcher::Change(bool activate) {
 }
 
 void TextColorSwitcher::RegisterMethods(engine::MethodBuilder<TextColorSwitcher>& m) {
-  m.Method("Change", &TextColorSwitcher::Change);
+  m.Method(kChange, &TextColorSwitcher::Change);
 }
 
 // --- ToggleName ----------------------------------------------------------------------------------
@@ -254,7 +257,7 @@ void ToggleName::StartStep() { SetFirstFour(true); }
 void ToggleName::ToggleChanged(bool on) { SetFirstFour(!on); }
 
 void ToggleName::RegisterMethods(engine::MethodBuilder<ToggleName>& m) {
-  m.Method("ToggleChanged", &ToggleName::ToggleChanged);
+  m.Method(kToggleChanged, &ToggleName::ToggleChanged);
 }
 
 void ToggleName::ClonedStep(const engine::CloneMap& map) {
@@ -360,7 +363,7 @@ void UIShaker::FrameStep() {
 
 void URLLinker::OpenLink(const std::string& url) { CurrentDevice().OpenURL(url); }
 
-void URLLinker::RegisterMethods(engine::MethodBuilder<URLLinker>& m) { m.Method("OpenLink", &URLLinker::OpenLink); }
+void URLLinker::RegisterMethods(engine::MethodBuilder<URLLinker>& m) { m.Method(kOpenLink, &URLLinker::OpenLink); }
 
 // --- Debug ---------------------------------------------------------------------------------------
 

@@ -38,6 +38,7 @@ TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
     EXPECT_EQ(device["frames"].get<long long>(), 1800) << device.dump();
     // The pilot accepts the privacy notice; the menu opens through the preloader.
     EXPECT_EQ(device["activeScene"].get<std::string>(), "MainMenu");
+    EXPECT_TRUE(device["noticeShown"].get<bool>());
     EXPECT_TRUE(device["noticeAccepted"].get<bool>());
     EXPECT_EQ(device["scenes"], nlohmann::json({"Start", "Preloader", "MainMenu"}));
     const auto& loads = device["loads"];
@@ -49,6 +50,22 @@ TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
     // Each device keeps its own data folder and log.
     EXPECT_TRUE(std::filesystem::exists(dir / device["name"].get<std::string>() / "log.txt"));
   }
+}
+
+// A rerun into the same folder finds the notice accepted in the saves: it is not shown, and
+// the report says nobody accepted it in this run.
+TEST(SimProgram, ARerunIntoTheSameFolderReportsNoNoticePress) {
+  const auto dir = FreshDir("rerun");
+  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --out " + dir.string()), 0);
+  const nlohmann::json first = ReadReport(dir)["devices"][0];
+  EXPECT_TRUE(first["noticeShown"].get<bool>());
+  EXPECT_TRUE(first["noticeAccepted"].get<bool>());
+  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --out " + dir.string()), 0);
+  const nlohmann::json second = ReadReport(dir)["devices"][0];
+  EXPECT_FALSE(second["noticeShown"].get<bool>());
+  EXPECT_FALSE(second["noticeAccepted"].get<bool>());
+  EXPECT_FALSE(second.contains("noticeAcceptedAt"));
+  EXPECT_EQ(second["activeScene"].get<std::string>(), "MainMenu");
 }
 
 TEST(SimProgram, FrameJitterLengthensFramesAndRepeatsForOneSeed) {

@@ -273,6 +273,20 @@ TEST(TimeTest, TenSecondsAtEachTimeScale) {
   }
 }
 
+TEST_F(DeviceTest, SmoothedFrameTimeFollowsTheUnscaledDeltaExponentially) {
+  const Time& t = device().time();
+  Frames(1, 0.05);
+  EXPECT_DOUBLE_EQ(t.smoothUnscaledDt, 0.05) << "the first frame sets it";
+  Frames(1, 0.01);
+  EXPECT_NEAR(t.smoothUnscaledDt, 0.05 + 0.2 * (0.01 - 0.05), 1e-12);
+  Frames(60, 0.01);
+  EXPECT_NEAR(t.smoothUnscaledDt, 0.01, 1e-6);
+  // A stall counts at most the frame cap, and the game's time scale does not reach it.
+  device().time().SetTimeScale(0.0);
+  Frames(1, 5.0);
+  EXPECT_NEAR(t.smoothUnscaledDt, 0.01 + 0.2 * (1.0 / 3.0 - 0.01), 1e-6);
+}
+
 TEST_F(DeviceTest, ClocksClampLongFramesAndTheScale) {
   device().time().SetTimeScale(250.0);
   EXPECT_EQ(device().time().timeScale, 100.0);

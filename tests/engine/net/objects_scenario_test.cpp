@@ -191,5 +191,35 @@ TEST_F(HarnessTest, StreamsKeepEachComponentsPartAndTheirRate) {
   EXPECT_EQ(theirs[0]->reads, unsent);
 }
 
+namespace typed_calls {
+// A catalogue as a game folder keeps it; the receiver (Mover) registers the same texts.
+inline constexpr CallName<int, std::string> kHitBy{"Hit"};
+inline constexpr CallName<std::string> kSay{"Say"};
+inline constexpr CallName<float> kStaleHit{"Hit"};  // a catalogue that disagrees with Mover
+
+template <class Name, class... A>
+concept Callable = requires(NetView& v, const Name& name, A&&... a) { v.Call(name, Target::All, std::forward<A>(a)...); };
+static_assert(Callable<decltype(kHitBy), int, const char*>);
+static_assert(!Callable<decltype(kHitBy), int>);
+static_assert(!Callable<decltype(kHitBy), float, const char*>);
+static_assert(!Callable<decltype(kSay), int>);
+}  // namespace typed_calls
+
+TEST_F(HarnessTest, TypedCallsTravelUnderTheirTextAndOtherKindsAreRefused) {
+  using namespace typed_calls;
+  Start(2);
+  JoinAll(2);
+  NetView* car0 = On(0, [] { return NetView::Find(1); });
+  On(0, [&] {
+    car0->Call(kHitBy, Target::Others, 2, "cop");
+    car0->Call(kSay, Target::All, "hello");
+    car0->Call(kStaleHit, Target::Others, 1.5f);
+  });
+  RunFor(0.5);
+  EXPECT_EQ(J(0).Take(), (std::vector<std::string>{"say hello from 1"}));
+  EXPECT_EQ(J(1).Take(), (std::vector<std::string>{"hit 2 by cop from 1", "say hello from 1"}));
+  EXPECT_TRUE(D(1).log().Contains("no receiver for call \"Hit\" (float)"));
+}
+
 }  // namespace
 }  // namespace net_test

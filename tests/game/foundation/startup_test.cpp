@@ -108,6 +108,24 @@ TEST_F(StartUpTest, SceneLoaderGoesDirectlyWithoutThePreloader) {
   EXPECT_EQ(Active(), "Start");
 }
 
+// A load that is over when the preloader first looks (here: a scene the build list lacks)
+// ends the loading state at once, and leaves no listener behind to answer a later load.
+TEST_F(StartUpTest, PreloadDoneAtItsFirstCheckRaisesTrueThenFalseOnce) {
+  Launch();
+  Frames(1);  // the start scene's own loader has started and found nothing pending
+  SceneLoader::LoadScene(99, true, true, engine::LoadSceneMode::Single);
+  Frames(3);
+  EXPECT_EQ(Active(), "Preloader");
+  EXPECT_EQ(loadingStates, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(progress.empty());
+  EXPECT_TRUE(device().log().Contains(engine::LogLevel::Error, "build index 99 is not in the build list"));
+
+  SceneLoader::LoadScene(1, false, true, engine::LoadSceneMode::Single);
+  Frames(6);
+  EXPECT_EQ(Active(), "MainMenu");
+  EXPECT_EQ(loadingStates, (std::vector<bool>{true, false}));
+}
+
 TEST_F(StartUpTest, StorageClearLeavesTheOldRecordAsItWas) {
   auto record = SceneLoader::Storage::Instance();
   record->sceneIndex = 3;

@@ -241,10 +241,12 @@ TEST_F(UiTest, ResizersPulseBetweenTheirScales) {
   }
 }
 
-TEST_F(UiTest, FrameRateTextRoundsTheFrameTime) {
+TEST_F(UiTest, FrameRateTextRoundsTheSmoothedFrameTime) {
   Frames(1, 0.02);
   EXPECT_EQ(game::kz_ApplicationDataManager::FrameRate(), "50 (20ms)");
-  Frames(1, 0.0001);
+  Frames(1, 0.0001);  // one short frame moves the smoothed time a fifth of the way
+  EXPECT_EQ(game::kz_ApplicationDataManager::FrameRate(), "62 (16ms)");
+  Frames(40, 0.0001);
   EXPECT_EQ(game::kz_ApplicationDataManager::FrameRate(), "1000 (1ms)");
   EXPECT_TRUE(game::kz_ApplicationDataManager::IsMobile());
   EXPECT_FALSE(game::kz_ApplicationDataManager::IsDesktop());
