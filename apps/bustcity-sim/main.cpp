@@ -26,6 +26,7 @@
 #include "engine/core/text.h"
 #include "game/foundation/autopilot.h"
 #include "game/foundation/game_data.h"
+#include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
 #include "sim/harness.h"
 
