@@ -70,15 +70,20 @@ Copy* Held(PoolState& state, const GameObject* prefab, const GameObject& object)
   return prefab == nullptr || it->second.prefab.get() == prefab ? &it->second : nullptr;
 }
 
-void Return(Copy& copy) {
-  GameObject& instance = *copy.self;
-  instance.transform().SetParent(&Pool().transform());
-  instance.SetActive(false);
+// Puts a copy whose own flag is off into its template's free queue (once).
+void Enqueue(Copy& copy) {
   if (copy.queued) return;
   copy.queued = true;
   std::vector<FreeQueue::Entry>& heap = copy.queue->heap;
   heap.emplace_back(copy.order, &copy);
   std::push_heap(heap.begin(), heap.end(), FreeQueue::Later);
+}
+
+void Return(Copy& copy) {
+  GameObject& instance = *copy.self;
+  instance.transform().SetParent(&Pool().transform());
+  instance.SetActive(false);
+  Enqueue(copy);
 }
 
 // The earliest-made returned copy of the template that is still free, or null.
@@ -134,6 +139,7 @@ GameObject* PrefabPool::Instantiate(GameObject& prefab, engine::Vector3 position
     copy->prefab = Key(prefab);
     copy->queue = &state.free[Key(prefab)];
     copy->order = state.nextOrder++;
+    made->AddComponent<PooledCopy>();
   }
   ++copy->takes;
   GameObject* object = copy->self.get();
@@ -236,6 +242,19 @@ void PrefabPool::SceneLoaded(engine::Scene&, engine::LoadSceneMode) {
     std::make_heap(queue.heap.begin(), queue.heap.end(), FreeQueue::Later);
   }
   std::erase_if(state.copies, [](const auto& copy) { return !Alive(copy.first); });
+  // A copy switched off while its parent was already off raised no hook: find it here.
+  for (auto& [object, copy] : state.copies) {
+    if (!object->activeSelf()) Enqueue(copy);
+  }
+}
+
+void PooledCopy::DisableStep() {
+  if (gameObject().activeSelf()) return;  // only its parent went off: still in use
+  engine::Scene* scene = gameObject().scene();
+  PoolState* state = scene == nullptr ? nullptr : engine::DeviceLocal<PoolState>::Find(scene->device());
+  if (state == nullptr) return;
+  auto it = state->copies.find(Key(gameObject()));
+  if (it != state->copies.end() && Alive(it->second.self)) Enqueue(it->second);
 }
 
 }  // namespace game

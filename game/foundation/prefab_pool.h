@@ -1,10 +1,13 @@
 #pragma once
 // PrefabPool: the device's pool of reusable scene objects, keyed by the template object they
-// were copied from. A take reuses the earliest-made copy that was given back and is still
-// free (existing, own active flag off), else makes a new copy; a return parents the copy to
+// were copied from. A take reuses the earliest-made copy that is free (existing, own active
+// flag off), else makes a new copy; a return parents the copy to
 // the pool's object and deactivates it. Takes and returns cost the same however many copies
 // the pool holds: each copy knows its template's list, and each list keeps a queue of its
-// returned copies. The pool lives on one object, made on first use, that survives scene
+// free copies. A copy its user switches off without returning it is free as well: the
+// small `PooledCopy` behaviour the pool adds to each copy tells the pool when the copy's own
+// flag goes off (a copy switched off while its parent is already off is found at the next
+// scene load). The pool lives on one object, made on first use, that survives scene
 // loads; after each load, copies destroyed with their scene leave the lists.
 //
 // Every take counts a generation of the copy. A delayed return acts only when the copy has
@@ -76,6 +79,14 @@ class PrefabPool : public engine::Behaviour {
   engine::Routine DestroyWithTime(engine::Ref<engine::GameObject> instance, float delay,
                                   engine::Ref<engine::GameObject> prefab, bool withPrefab, std::uint64_t take);
   void SceneLoaded(engine::Scene& scene, engine::LoadSceneMode mode);
+};
+
+// Added by the pool to each copy it makes: reports the copy free when the copy's own
+// active flag is switched off, returned or not, since users may give copies back that way.
+class PooledCopy : public engine::Behaviour {
+  BC_COMPONENT(PooledCopy, engine::Behaviour)
+ public:
+  void DisableStep() override;
 };
 
 }  // namespace game

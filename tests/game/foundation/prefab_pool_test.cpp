@@ -85,6 +85,30 @@ TEST_F(PrefabPoolTest, ReturnedCopiesComeBackEarliestMadeFirst) {
   EXPECT_EQ(PrefabPool::GetObject(*bullet_.prototype()), nullptr);
 }
 
+// City pedestrians and cars go back by being switched off, never through Destroy: such a
+// copy is free too, earliest made first; one switched off while its parent was already off
+// raises no hook and is found at the next scene load.
+TEST_F(PrefabPoolTest, ACopyItsUserSwitchesOffIsReused) {
+  GameObject* ring = GameObject::Create("Ring");
+  engine::KeepAcrossLoads(*ring);
+  GameObject* a = PrefabPool::Instantiate(bullet_, {}, engine::Quaternion::identity, &ring->transform());
+  GameObject* b = PrefabPool::Instantiate(bullet_, {}, engine::Quaternion::identity, &ring->transform());
+  GameObject* c = PrefabPool::Instantiate(bullet_, {}, engine::Quaternion::identity, &ring->transform());
+  c->SetActive(false);
+  a->SetActive(false);
+  EXPECT_EQ(PrefabPool::GetObject(*bullet_.prototype()), a);
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), a);
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), c);
+
+  ring->SetActive(false);  // b only goes off with its parent: still in use
+  EXPECT_EQ(PrefabPool::GetObject(*bullet_.prototype()), nullptr);
+  b->SetActive(false);
+  ring->SetActive(true);
+  ASSERT_TRUE(SceneManager::LoadScene("Garage"));
+  EXPECT_EQ(PrefabPool::Instantiate(bullet_), b);
+  EXPECT_EQ(Copies(bullet_), 3u);
+}
+
 TEST_F(PrefabPoolTest, AReturnThatNoListHoldsDestroys) {
   GameObject* pooled = PrefabPool::Instantiate(bullet_);
   GameObject* wrong = PrefabPool::Instantiate(bullet_);
