@@ -1168,7 +1168,6 @@ class Core {
         }
       }
     }
-    if (st_.nextFiguresLog < 0) st_.nextFiguresLog = now_ + set_.statisticsLogInterval;
     if (now_ >= st_.nextFiguresLog) {
       st_.nextFiguresLog = now_ + set_.statisticsLogInterval;
       LogFigures();
@@ -1222,7 +1221,9 @@ class Core {
 }  // namespace
 
 Service::Service(ServiceOutput& output, ServiceSettings settings, double start)
-    : output_(output), settings_(std::move(settings)), start_(start), state_(std::make_unique<State>()) {}
+    : output_(output), settings_(std::move(settings)), start_(start), state_(std::make_unique<State>()) {
+  state_->nextFiguresLog = start_ + settings_.statisticsLogInterval;
+}
 
 Service::~Service() = default;
 

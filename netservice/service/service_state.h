@@ -136,7 +136,7 @@ struct Service::State {
   std::multiset<std::string> userIds;  // given and assigned, so an assigned one is unique
   std::size_t cacheBytes = 0;          // of every room
   bool cacheFullLogged = false;
-  double nextFiguresLog = -1;          // the first Update sets it
+  double nextFiguresLog = 0;
 };
 
 }  // namespace netservice
