@@ -155,6 +155,7 @@ struct Tally {
 void Drive(std::vector<LoadClient*>& clients, Tally& tally, bool sending, double rate, bool record) {
   const double now = Now();
   for (LoadClient* c : clients) {
+    if (!c->link) continue;  // not made yet
     while (auto e = c->link->Poll()) {
       if (e->kind == LinkEventKind::Connected) c->up = true;
       if (e->kind == LinkEventKind::Disconnected) c->down = true;
