@@ -50,7 +50,7 @@ struct ServiceSettings {
   double statisticsInterval = 5;          // seconds between statistics pushed to clients
   double statisticsLogInterval = 60;      // seconds between the service's figures in its log
   double maxSentTimeLag = 2;              // sent times are clamped to [receive - lag, receive]
-  HostLimits host;                        // what the UDP host allows one address and one peer
+  HostLimits host{};                      // what the UDP host allows one address and one peer
 };
 
 enum class ServiceLogLevel : std::uint8_t { Debug, Info, Warning, Error };

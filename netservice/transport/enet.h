@@ -56,7 +56,7 @@ struct EnetHostSettings {
   std::size_t peerLimit = 4095;  // ENet's own slots (at most 4095); the service refuses past its own limit
   double disconnectTimeout = 10.0;
   std::size_t maxPacket = MaxPacket(WireLimits{});  // bytes; a bigger packet is never reassembled
-  HostLimits limits;
+  HostLimits limits{};
 };
 
 // Before ENet sees a datagram the host looks at it: connect attempts of one address are
