@@ -14,6 +14,11 @@ using engine::Value;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+std::string Name(std::string prefix, std::size_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 TEST_F(ServiceTest, RoomTimesToLiveAreRefusedClampedOrKept) {
   struct Case {
     double emptyRoomTtl;
@@ -43,7 +48,7 @@ TEST_F(ServiceTest, RoomTimesToLiveAreRefusedClampedOrKept) {
     RoomOptions options;
     options.emptyRoomTtl = c.emptyRoomTtl;
     options.playerTtl = c.playerTtl;
-    const PeerId peer = Create("r" + std::to_string(i), options);
+    const PeerId peer = Create(Name("r", i), options);
     const auto messages = Take(peer);
     const RoomJoined* joined = nullptr;
     const JoinFailed* failed = nullptr;
@@ -100,7 +105,7 @@ class Budgets : public ServiceTest {
     options.visible = false;
     options.emptyRoomTtl = 120;
     options.cleanupCache = false;
-    Send(peer, CreateRoom{2, "hidden-" + std::to_string(n), options, {}, {}});
+    Send(peer, CreateRoom{2, Name("hidden-", n), options, {}, {}});
     for (int i = 0; i < events; ++i) {
       Send(peer, RaiseEvent{1, Value(std::string(size, 'x')), EventReceivers::Others, {}, EventCache::WhileSenderStays,
                             true, 0});
@@ -147,8 +152,7 @@ TEST_F(Budgets, RoomsFullOfCachedEventsHitThePartitionThenTheServiceBudget) {
   for (const auto& line : out.logs) logged |= line.find("cached requests refused") != std::string::npos;
   EXPECT_TRUE(logged);
   Advance(service.settings().statisticsLogInterval);
-  EXPECT_NE(out.logs.back().find("3 of 2048 peers, " + std::to_string(service.roomCount()) + " rooms"),
-            std::string::npos)
+  EXPECT_NE(out.logs.back().find(Name("3 of 2048 peers, ", service.roomCount()) += " rooms"), std::string::npos)
       << out.logs.back();
 
   // Once the rooms' time is up everything is given back, and caching works again.
@@ -180,14 +184,14 @@ class RoomCaps : public ServiceTest {
 
 TEST_F(RoomCaps, RoomsPerClientPerMinuteAndPerPartitionAreCapped) {
   const PeerId peer = Client();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(CreateAndLeave(peer, "a" + std::to_string(i), 0), ErrorCode::Ok);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CreateAndLeave(peer, Name("a", i), 0), ErrorCode::Ok);
   EXPECT_EQ(CreateAndLeave(peer, "a3", 0), ErrorCode::RoomCreationRate);
   Advance(20);  // one creation back
   EXPECT_EQ(CreateAndLeave(peer, "a4", 0), ErrorCode::Ok);
   EXPECT_EQ(CreateAndLeave(peer, "a5", 0), ErrorCode::RoomCreationRate);
 
   // Rooms that stay count against the partition, whoever made them; another partition is apart.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(CreateAndLeave(Client(), "b" + std::to_string(i), 60), ErrorCode::Ok);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(CreateAndLeave(Client(), Name("b", i), 60), ErrorCode::Ok);
   EXPECT_EQ(CreateAndLeave(Client(), "b4", 60), ErrorCode::PartitionRoomLimit);
   EXPECT_EQ(CreateAndLeave(Client("q", "2.0"), "b4", 60), ErrorCode::Ok);
   Advance(61);
