@@ -80,6 +80,36 @@ int main(int argc, char** argv) {
   app.add_option("--disconnect-timeout", disconnectTimeout, "seconds before a silent client is dropped")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
+  app.add_option("--max-room-ttl", settings.maxRoomTtl, "seconds: longer room and player times to live are cut to it")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--rooms-per-minute", settings.roomsCreatedPerMinute, "rooms one client may create per minute")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--max-rooms-per-partition", settings.maxRoomsPerPartition, "rooms of one app, version and region")
+      ->capture_default_str();
+  app.add_option("--partition-cache-bytes", settings.partitionCacheBytes, "bytes the room caches of a partition may hold")
+      ->capture_default_str();
+  app.add_option("--service-cache-bytes", settings.serviceCacheBytes, "bytes all room caches may hold")
+      ->capture_default_str();
+  app.add_option("--peers-per-address", settings.host.peersPerAddress, "peers of one IP address, handshakes included")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--connects-per-second", settings.host.connectsPerSecond, "connect attempts of one address per second")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--connect-burst", settings.host.connectBurst, "connect attempts of one address at once")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--handshake-timeout", settings.host.handshakeTimeout, "seconds an unanswered handshake holds its slot")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--max-waiting-bytes", settings.host.maxWaitingBytes, "bytes of one peer received and not yet handled")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--statistics-log-interval", settings.statisticsLogInterval, "seconds between the service's figures in the log")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   app.add_option("--tick-rate", tickRate, "service updates per second")->check(CLI::PositiveNumber)->capture_default_str();
   app.add_option("--log-level", logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
@@ -97,6 +127,8 @@ int main(int argc, char** argv) {
   hostSettings.port = port;
   hostSettings.peerLimit = std::min<std::size_t>(settings.maxClients + 64, 4095);
   hostSettings.disconnectTimeout = disconnectTimeout;
+  hostSettings.maxPacket = netservice::MaxPacket(settings.wire);
+  hostSettings.limits = settings.host;
   netservice::EnetHost host(hostSettings);
   if (!host.ok()) {
     log.error("cannot listen on {}:{}", bind, port);

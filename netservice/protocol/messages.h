@@ -98,6 +98,11 @@ enum class ErrorCode : std::int16_t {
   NicknameTooLong = 52,
   FriendsBusy = 53,
   TooManyFriends = 54,
+  InvalidTimeToLive = 55,
+  RoomCreationRate = 56,
+  PartitionRoomLimit = 57,
+  PartitionCacheFull = 58,
+  ServiceCacheFull = 59,
 };
 
 // Why a link ended; the service tells the client in Disconnecting before it closes the link.
@@ -463,7 +468,9 @@ struct Statistics {
   std::int32_t playersOnline = 0;
   std::int32_t playersInRooms = 0;
   std::int32_t playersOnMaster = 0;  // online and not in a room
-  template <class V> void Fields(V& v) { v(rooms, playersOnline, playersInRooms, playersOnMaster); }
+  std::int32_t peers = 0;            // connected to the service, in any partition
+  std::uint64_t cachedBytes = 0;     // held by the partition's room caches
+  template <class V> void Fields(V& v) { v(rooms, playersOnline, playersInRooms, playersOnMaster, peers, cachedBytes); }
 };
 
 using LobbyJoined = LobbyMessage<MessageType::LobbyJoined>;

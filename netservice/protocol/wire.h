@@ -33,6 +33,12 @@ struct WireLimits {
   std::size_t maxMessage = 64 * 1024;  // bytes of one encoded message
 };
 
+// The largest transport packet a host takes in: one encoded message of the limit, plus a
+// margin so that a message a little past the limit still reaches the service, which refuses
+// it as too large; anything bigger is dropped by the transport before it is reassembled.
+constexpr std::size_t kPacketFraming = 64;
+constexpr std::size_t MaxPacket(const WireLimits& limits) { return limits.maxMessage + kPacketFraming; }
+
 // One value on its own (tests, tools, the stream writers of the client).
 Bytes EncodeValue(const engine::Value& value);
 // The value, or nullopt with the reason in `error` when the bytes are not one valid value.

@@ -109,6 +109,8 @@ class Core {
     client.messages.last = now_;
     client.matchmaking.tokens = set_.matchmakingPerSecond;
     client.matchmaking.last = now_;
+    client.roomCreations.tokens = set_.roomsCreatedPerMinute;
+    client.roomCreations.last = now_;
     Log(ServiceLogLevel::Info, "client " + std::to_string(peer) + " connected");
   }
 
@@ -186,6 +188,14 @@ class Core {
       return false;
     }
     return true;
+  }
+
+  // The transport dropped a packet past its limit unread: the client is off protocol.
+  void Oversized(Client& client) {
+    count_.oversized += 1;
+    count_.malformed += 1;
+    Log(ServiceLogLevel::Warning, "client " + std::to_string(client.peer) + " sent a packet past the size limit");
+    Drop(client, DisconnectCause::ProtocolError, "protocol error");
   }
 
   void Received(Client& client, std::span<const std::uint8_t> bytes) {
@@ -313,6 +323,8 @@ class Core {
     s.playersOnline = partition.online;
     s.playersInRooms = partition.inRooms;
     s.playersOnMaster = partition.online - partition.inRooms;
+    s.peers = static_cast<std::int32_t>(st_.clients.size());
+    s.cachedBytes = partition.cacheBytes;
     return s;
   }
 
@@ -453,6 +465,13 @@ class Core {
       JoinFail(client, m.request, op, bad == kTooMany ? ErrorCode::TooManyKeys : ErrorCode::KeyTooLong, bad);
       return;
     }
+    for (const double ttl : {m.options.emptyRoomTtl, m.options.playerTtl}) {
+      if (!std::isfinite(ttl) || ttl < 0) {
+        JoinFail(client, m.request, op, ErrorCode::InvalidTimeToLive,
+                 "times to live must be finite and not negative");
+        return;
+      }
+    }
     std::string name = m.name;
     if (name.empty()) {
       do {
@@ -462,11 +481,28 @@ class Core {
       JoinFail(client, m.request, op, ErrorCode::NameTaken, "room name taken");
       return;
     }
+    if (partition.rooms.size() >= set_.maxRoomsPerPartition) {
+      if (!partition.roomsFullLogged) {
+        Log(ServiceLogLevel::Warning, partition.name + " holds " + std::to_string(partition.rooms.size()) +
+                                          " rooms: creations refused");
+        partition.roomsFullLogged = true;
+      }
+      JoinFail(client, m.request, op, ErrorCode::PartitionRoomLimit, "too many rooms in this region");
+      return;
+    }
+    const double perSecond = set_.roomsCreatedPerMinute / 60.0;
+    if (!client.roomCreations.Take(perSecond, set_.roomsCreatedPerMinute, now_)) {
+      JoinFail(client, m.request, op, ErrorCode::RoomCreationRate, "too many rooms created in the last minute");
+      return;
+    }
     Room& room = partition.rooms[name];
+    room.partition = &partition;
     room.name = name;
     room.lobby = LobbyKey{m.lobby.name, m.lobby.type};
     room.sequence = partition.nextRoomSequence++;
     room.options = m.options;
+    room.options.emptyRoomTtl = std::min(room.options.emptyRoomTtl, set_.maxRoomTtl);
+    room.options.playerTtl = std::min(room.options.playerTtl, set_.maxRoomTtl);
     for (auto it = room.options.properties.begin(); it != room.options.properties.end();) {
       it = it->second.isNull() ? room.options.properties.erase(it) : std::next(it);
     }
@@ -634,9 +670,18 @@ class Core {
   // ---- leaving ------------------------------------------------------------------------
 
   void EraseCache(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it) {
-    room.cacheBytes -= it->second.encoded.size();
+    UncountCache(room, it->second.encoded.size());
     room.cache.erase(it);
     if (room.cache.size() < set_.roomCacheEntries && room.cacheBytes < set_.roomCacheBytes) room.cacheFullLogged = false;
+  }
+
+  // Takes `bytes` off the room's, its partition's and the service's cached totals.
+  void UncountCache(Room& room, std::size_t bytes) {
+    room.cacheBytes -= bytes;
+    room.partition->cacheBytes -= bytes;
+    st_.cacheBytes -= bytes;
+    if (room.partition->cacheBytes < set_.partitionCacheBytes) room.partition->cacheFullLogged = false;
+    if (st_.cacheBytes < set_.serviceCacheBytes) st_.cacheFullLogged = false;
   }
 
   template <class Pred>
@@ -727,6 +772,8 @@ class Core {
   void RemoveRoom(Partition& partition, Room& room) {
     Log(ServiceLogLevel::Info, "room " + room.name + " removed from " + partition.name);
     NotifyLobby(partition, room, true);
+    UncountCache(room, room.cacheBytes);
+    if (partition.rooms.size() <= set_.maxRoomsPerPartition) partition.roomsFullLogged = false;
     partition.byCreation.erase(room.sequence);
     const std::string name = room.name;
     partition.rooms.erase(name);
@@ -856,8 +903,35 @@ class Core {
     }
     const std::uint64_t k = room.nextCacheKey++;
     room.cacheBytes += entry.encoded.size();
+    room.partition->cacheBytes += entry.encoded.size();
+    st_.cacheBytes += entry.encoded.size();
     room.cache.emplace(k, std::move(entry));
     if (key != nullptr) *key = k;
+  }
+
+  // Whether `bytes` more fit the partition's and the service's cache budgets; when not, the
+  // request is refused and goes nowhere.
+  bool CacheFits(Client& client, MessageType type, std::size_t bytes) {
+    Partition& partition = *client.partition;
+    if (partition.cacheBytes + bytes > set_.partitionCacheBytes) {
+      if (!partition.cacheFullLogged) {
+        Log(ServiceLogLevel::Warning, partition.name + " room caches hold " + std::to_string(partition.cacheBytes) +
+                                          " bytes: cached requests refused");
+        partition.cacheFullLogged = true;
+      }
+      Refuse(client.peer, 0, type, ErrorCode::PartitionCacheFull, "the room caches of this region are full");
+      return false;
+    }
+    if (st_.cacheBytes + bytes > set_.serviceCacheBytes) {
+      if (!st_.cacheFullLogged) {
+        Log(ServiceLogLevel::Warning, "room caches hold " + std::to_string(st_.cacheBytes) +
+                                          " bytes: cached requests refused");
+        st_.cacheFullLogged = true;
+      }
+      Refuse(client.peer, 0, type, ErrorCode::ServiceCacheFull, "the room caches of the service are full");
+      return false;
+    }
+    return true;
   }
 
   void Handle(Client& client, Room& room, const CreateObject& m) {
@@ -879,6 +953,8 @@ class Core {
     const std::int32_t root = m.viewIds.front();
     ObjectCreated created{client.actor, m.viewIds, m.templateName, m.position, m.rotation, m.group, m.data,
                           m.roomOwned ? 0 : client.actor, client.actor, ClampSent(m.sentTime), m.roomOwned};
+    Bytes encoded = Encode(ServiceMessage(created));
+    if (!CacheFits(client, m.kType, encoded.size())) return;
     NetObject& object = room.objects[root];
     object.viewIds = m.viewIds;
     object.creator = client.actor;
@@ -889,7 +965,7 @@ class Core {
     entry.sender = client.actor;
     entry.viewId = root;
     entry.roomOwned = m.roomOwned;
-    entry.encoded = Encode(ServiceMessage(created));
+    entry.encoded = std::move(encoded);
     for (const auto& [actor, player] : room.players) {
       if (!player.inactive && actor != client.actor) SendBytes(player.peer, Channel::Reliable, entry.encoded);
     }
@@ -985,16 +1061,21 @@ class Core {
     const std::int32_t player = m.actor;
     auto reaches = Reaches(m.target, sender, room.master, [player](std::int32_t a) { return a == player; });
     const ServiceMessage relayed = CallRelayed{sender, m.viewId, m.method, m.args, ClampSent(m.sentTime)};
-    Bytes bytes;
-    Broadcast(room, relayed, reaches, Channel::Reliable, bytes);
     // Calls to the master or one player are never kept.
-    if (!m.keep || m.target == CallTarget::Master || m.target == CallTarget::Player) return;
+    const bool keep = m.keep && m.target != CallTarget::Master && m.target != CallTarget::Player;
+    Bytes bytes;
+    if (keep) {
+      bytes = Encode(relayed);
+      if (!CacheFits(client, m.kType, bytes.size())) return;
+    }
+    Broadcast(room, relayed, reaches, Channel::Reliable, bytes);
+    if (!keep) return;
     CacheEntry entry;
     entry.kind = CacheKind::Call;
     entry.sender = sender;
     entry.viewId = m.viewId;
     entry.method = m.method;
-    entry.encoded = bytes.empty() ? Encode(relayed) : std::move(bytes);
+    entry.encoded = std::move(bytes);
     AddCache(room, std::move(entry));
   }
 
@@ -1040,6 +1121,10 @@ class Core {
         Reaches(m.receivers, sender, room.master, [&actors](std::int32_t a) { return actors.count(a) != 0; });
     const ServiceMessage relayed = EventRelayed{sender, m.code, m.content, ClampSent(m.sentTime)};
     Bytes bytes;
+    if (m.cache != EventCache::None) {
+      bytes = Encode(relayed);
+      if (!CacheFits(client, m.kType, bytes.size())) return;
+    }
     Broadcast(room, relayed, reaches, m.reliable ? Channel::Reliable : Channel::Unsequenced, bytes);
     if (m.cache == EventCache::None) return;
     CacheEntry entry;
@@ -1047,7 +1132,7 @@ class Core {
     entry.sender = sender;
     entry.code = m.code;
     entry.roomOwned = m.cache == EventCache::Room;
-    entry.encoded = bytes.empty() ? Encode(relayed) : std::move(bytes);
+    entry.encoded = std::move(bytes);
     AddCache(room, std::move(entry));
   }
 
@@ -1083,11 +1168,31 @@ class Core {
         }
       }
     }
+    if (now_ >= st_.nextFiguresLog) {
+      st_.nextFiguresLog = now_ + set_.statisticsLogInterval;
+      LogFigures();
+    }
     for (auto& [peer, client] : st_.clients) {
       if (!client.authenticated || client.room != nullptr || now_ < client.nextStatistics) continue;
       client.nextStatistics = now_ + set_.statisticsInterval;
       Send(peer, StatisticsOf(*client.partition));
     }
+  }
+
+  // The service's figures for an operator: peers, rooms and cached bytes against their budgets.
+  void LogFigures() {
+    std::size_t rooms = 0;
+    std::size_t fullest = 0;
+    for (const auto& [key, partition] : st_.partitions) {
+      rooms += partition.rooms.size();
+      fullest = std::max(fullest, partition.rooms.size());
+    }
+    Log(ServiceLogLevel::Info, "figures: " + std::to_string(st_.clients.size()) + " of " +
+                                   std::to_string(set_.maxClients) + " peers, " + std::to_string(rooms) +
+                                   " rooms (fullest partition " + std::to_string(fullest) + " of " +
+                                   std::to_string(set_.maxRoomsPerPartition) + "), " +
+                                   std::to_string(st_.cacheBytes) + " of " + std::to_string(set_.serviceCacheBytes) +
+                                   " cached bytes");
   }
 
   void Shutdown() {
@@ -1101,6 +1206,7 @@ class Core {
     st_.clients.clear();
     st_.partitions.clear();
     st_.userIds.clear();
+    st_.cacheBytes = 0;
   }
 
  private:
@@ -1115,7 +1221,9 @@ class Core {
 }  // namespace
 
 Service::Service(ServiceOutput& output, ServiceSettings settings, double start)
-    : output_(output), settings_(std::move(settings)), start_(start), state_(std::make_unique<State>()) {}
+    : output_(output), settings_(std::move(settings)), start_(start), state_(std::make_unique<State>()) {
+  state_->nextFiguresLog = start_ + settings_.statisticsLogInterval;
+}
 
 Service::~Service() = default;
 
@@ -1137,6 +1245,12 @@ void Service::OnDisconnected(PeerId peer, LinkDown why, double now) {
   Core(output_, settings_, counters_, *state_, start_, now).Forget(it->second, why == LinkDown::Timeout);
 }
 
+void Service::OnOversized(PeerId peer, double now) {
+  auto it = state_->clients.find(peer);
+  if (it == state_->clients.end()) return;
+  Core(output_, settings_, counters_, *state_, start_, now).Oversized(it->second);
+}
+
 void Service::Receive(PeerId peer, const ClientMessage& message, double now, std::size_t size) {
   auto it = state_->clients.find(peer);
   if (it == state_->clients.end()) return;
@@ -1153,6 +1267,7 @@ void Service::OnEvent(const PeerEvent& event, double now) {
     case LinkEventKind::Connected: OnConnected(event.peer, now); break;
     case LinkEventKind::Received: OnReceived(event.peer, event.data, now); break;
     case LinkEventKind::Disconnected: OnDisconnected(event.peer, event.down, now); break;
+    case LinkEventKind::Oversized: OnOversized(event.peer, now); break;
   }
 }
 
@@ -1163,6 +1278,8 @@ void Service::Pump(Host& host, double now) {
 }
 
 std::size_t Service::clientCount() const { return state_->clients.size(); }
+
+std::size_t Service::cachedBytes() const { return state_->cacheBytes; }
 
 std::size_t Service::roomCount() const {
   std::size_t n = 0;

@@ -35,15 +35,22 @@ struct ServiceSettings {
   double matchmakingPerSecond = 20;       // create, join, random join, per client
   std::size_t malformedBeforeDisconnect = 100;  // then ProtocolError
   std::size_t roomCacheEntries = 20000;
-  std::size_t roomCacheBytes = 8 * 1024 * 1024;
+  std::size_t roomCacheBytes = 8 * 1024 * 1024;             // per room: past it, delivered, not cached
+  std::size_t partitionCacheBytes = 256 * 1024 * 1024;      // all rooms of a partition
+  std::size_t serviceCacheBytes = 1024 * 1024 * 1024;       // all rooms of the service
+  double maxRoomTtl = 300;                // seconds; longer room and player times to live are cut to it
+  double roomsCreatedPerMinute = 30;      // per client
+  std::size_t maxRoomsPerPartition = 4096;
   std::size_t maxKeyLength = 64;          // property keys and room names
   std::size_t maxRoomKeys = 256;
   std::size_t maxPlayerKeys = 64;
   std::size_t maxNicknameBytes = 64;
   std::int32_t maxActorsPerRoom = 21474;  // actor * kViewIdBlock stays an int
   std::size_t maxFriendsLookUp = 64;
-  double statisticsInterval = 5;
+  double statisticsInterval = 5;          // seconds between statistics pushed to clients
+  double statisticsLogInterval = 60;      // seconds between the service's figures in its log
   double maxSentTimeLag = 2;              // sent times are clamped to [receive - lag, receive]
+  HostLimits host{};                      // what the UDP host allows one address and one peer
 };
 
 enum class ServiceLogLevel : std::uint8_t { Debug, Info, Warning, Error };
@@ -80,6 +87,7 @@ struct ServiceCounters {
   std::uint64_t malformed = 0;
   std::uint64_t refused = 0;
   std::uint64_t dropped = 0;  // flooding
+  std::uint64_t oversized = 0;  // packets past the transport's limit
 };
 
 class Service {
@@ -93,7 +101,9 @@ class Service {
   void OnConnected(PeerId peer, double now);
   void OnReceived(PeerId peer, std::span<const std::uint8_t> bytes, double now);
   void OnDisconnected(PeerId peer, LinkDown why, double now);
-  // Any of the three above, as a host reported it.
+  // The peer sent a packet past the host's limit: it is disconnected with ProtocolError.
+  void OnOversized(PeerId peer, double now);
+  // Any of the above, as a host reported it.
   void OnEvent(const PeerEvent& event, double now);
   // A decoded message from a peer (tests drive the service with these); `size` is what its
   // encoding weighed.
@@ -111,6 +121,8 @@ class Service {
   const ServiceCounters& counters() const { return counters_; }
   std::size_t clientCount() const;
   std::size_t roomCount() const;
+  // Bytes held by every room cache of the service.
+  std::size_t cachedBytes() const;
 
   struct State;
 

@@ -49,6 +49,7 @@ struct Client {
   LobbyKey lobby;
   RateBucket messages;
   RateBucket matchmaking;
+  RateBucket roomCreations;
   double floodStart = -1;
   double lastDrop = -1;
   double lastFloodLog = -1e9;
@@ -95,6 +96,7 @@ struct CacheEntry {
 };
 
 struct Room {
+  Partition* partition = nullptr;
   std::string name;
   LobbyKey lobby;
   std::uint64_t sequence = 0;  // creation order in the partition
@@ -122,6 +124,9 @@ struct Partition {
   std::map<LobbyKey, std::uint64_t> serialLast;  // room sequence the previous serial join got
   std::int32_t online = 0;
   std::int32_t inRooms = 0;
+  std::size_t cacheBytes = 0;  // of all its rooms
+  bool cacheFullLogged = false;
+  bool roomsFullLogged = false;
 };
 
 struct Service::State {
@@ -129,6 +134,9 @@ struct Service::State {
   std::map<std::string, Partition> partitions;
   std::uint64_t nextUserId = 1;
   std::multiset<std::string> userIds;  // given and assigned, so an assigned one is unique
+  std::size_t cacheBytes = 0;          // of every room
+  bool cacheFullLogged = false;
+  double nextFiguresLog = 0;
 };
 
 }  // namespace netservice

@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "netservice/protocol/wire.h"
 #include "netservice/transport/transport.h"
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace netservice {
 
@@ -52,8 +55,13 @@ struct EnetHostSettings {
   std::uint16_t port = 7350;
   std::size_t peerLimit = 4095;  // ENet's own slots (at most 4095); the service refuses past its own limit
   double disconnectTimeout = 10.0;
+  std::size_t maxPacket = MaxPacket(WireLimits{});  // bytes; a bigger packet is never reassembled
+  HostLimits limits{};
 };
 
+// Before ENet sees a datagram the host looks at it: connect attempts of one address are
+// rate-limited, and a fragment announcing a packet past `maxPacket` marks its peer, which is
+// then reported once as Oversized (ENet drops the fragment itself).
 class EnetHost final : public Host {
  public:
   // Check ok() after making one: the address may be taken.
@@ -72,8 +80,20 @@ class EnetHost final : public Host {
   void Flush() override;
   void Disconnect(PeerId peer) override;
 
+  // Connect attempts dropped by the per-address rate.
+  std::uint64_t connectsDropped() const { return connectsDropped_; }
+
  private:
+  struct ConnectBucket {
+    double tokens = 0;
+    std::uint32_t last = 0;  // ENet's clock, milliseconds
+  };
+
   std::optional<PeerEvent> Service(int timeoutMs);
+  static int Intercept(_ENetHost* host, _ENetEvent* event);
+  bool AdmitConnect(std::uint32_t address, std::uint32_t now);
+  void CheckFragments(std::size_t peerIndex, const std::uint8_t* data, std::size_t size);
+  void ShortenHandshakes();
 
   _ENetHost* host_ = nullptr;
   std::uint16_t port_ = 0;
@@ -81,6 +101,14 @@ class EnetHost final : public Host {
   PeerId nextId_ = 1;
   std::map<PeerId, _ENetPeer*> peers_;
   std::set<PeerId> closing_;
+  std::size_t maxPacket_;
+  HostLimits limits_;
+  std::unordered_map<std::uint32_t, ConnectBucket> connects_;  // by IPv4 address
+  std::uint32_t lastPrune_ = 0;
+  std::uint64_t connectsDropped_ = 0;
+  bool handshakesNew_ = false;       // a connect was let through since the last look
+  std::set<PeerId> oversized_;       // marked, not yet reported
+  std::set<PeerId> reported_;        // reported Oversized, not yet gone
 };
 
 }  // namespace netservice

@@ -3,6 +3,7 @@
 // byte buffers (encoded messages) on two channels: reliable ordered and unsequenced. Nothing
 // here starts threads or reads a clock; the owner polls.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -12,7 +13,9 @@ namespace netservice {
 
 using PeerId = std::uint32_t;
 
-enum class LinkEventKind : std::uint8_t { Connected, Received, Disconnected };
+// Oversized (hosts only): the peer sent a packet past the host's packet limit; it was dropped
+// unread and the peer is still connected, for its owner to close.
+enum class LinkEventKind : std::uint8_t { Connected, Received, Disconnected, Oversized };
 
 // Why a link went down, as the transport saw it (the service's reason, if any, came before in
 // a Disconnecting message).
@@ -55,6 +58,15 @@ struct PeerEvent {
   Channel channel = Channel::Reliable;
   Bytes data;
   LinkDown down = LinkDown::Closed;  // Disconnected only
+};
+
+// What a host allows one address and one peer before its owner sees them.
+struct HostLimits {
+  std::size_t peersPerAddress = 8;           // peers of one IP address, handshakes included
+  double connectsPerSecond = 2;              // connect attempts of one address per second,
+  double connectBurst = 8;                   //   and at once
+  double handshakeTimeout = 3;               // seconds an unanswered handshake holds its slot
+  std::size_t maxWaitingBytes = 256 * 1024;  // bytes of one peer received and not yet polled
 };
 
 // The service's end: every connected client is a peer.

@@ -1,6 +1,7 @@
 // bustcity-server over UDP: two ENet clients speaking the protocol connect, meet in a room and
 // round-trip a call, an event and a stream; the non-master's kick is refused; SIGTERM stops the
-// server with ServerShutdown.
+// server with ServerShutdown. One address flooding forged connects locks nobody out, and a
+// client sending a packet past the limit is disconnected without the server holding it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -73,6 +76,15 @@ struct Server {
     return true;
   }
   void Signal() { kill(pid, SIGTERM); }
+  // Kilobytes of the highest resident memory the server has had, or -1.
+  long PeakKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
   int Wait() {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -176,6 +188,106 @@ TEST(ServerUdp, TwoClientsMeetAndTrafficRoundTrips) {
   EXPECT_EQ(a.Find<Disconnecting>()->cause, DisconnectCause::ServerShutdown);
   EXPECT_EQ(server.Wait(), 0);
   EXPECT_TRUE(server.WaitFor("stopped"));
+}
+
+// Starts the server on a free port and waits until it listens.
+void StartServer(Server& server, std::uint16_t port, std::vector<std::string> args = {}) {
+  std::vector<std::string> all = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--log-level", "info"};
+  all.insert(all.end(), args.begin(), args.end());
+  ASSERT_TRUE(server.Start(all));
+  ASSERT_TRUE(server.WaitFor("listening on 127.0.0.1:" + std::to_string(port))) << server.seen;
+}
+
+// A socket on another loopback address sending ENet connect requests it never follows up.
+struct ConnectFlood {
+  int socket = -1;
+  sockaddr_in to{};
+  std::uint32_t connectId = 1;
+
+  explicit ConnectFlood(std::uint16_t port) {
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2
+    bind(socket, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~ConnectFlood() { close(socket); }
+
+  void Send(int count) {
+    for (int i = 0; i < count; ++i) {
+      struct __attribute__((packed)) {
+        ENetProtocolHeader header;
+        ENetProtocolConnect connect;
+      } datagram{};
+      datagram.header.peerID = htons(unsigned{ENET_PROTOCOL_MAXIMUM_PEER_ID} | unsigned{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME});
+      datagram.header.sentTime = htons(1);
+      ENetProtocolConnect& c = datagram.connect;
+      c.header.command = unsigned{ENET_PROTOCOL_COMMAND_CONNECT} | unsigned{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE};
+      c.header.channelID = 0xFF;
+      c.header.reliableSequenceNumber = htons(1);
+      c.outgoingPeerID = htons(static_cast<std::uint16_t>(connectId % 4000));
+      c.incomingSessionID = 0xFF;
+      c.outgoingSessionID = 0xFF;
+      c.mtu = htonl(1400);
+      c.windowSize = htonl(32768);
+      c.channelCount = htonl(2);
+      c.packetThrottleInterval = htonl(5000);
+      c.packetThrottleAcceleration = htonl(2);
+      c.packetThrottleDeceleration = htonl(2);
+      c.connectID = htonl(connectId++);
+      sendto(socket, &datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+  }
+};
+
+TEST(ServerUdp, ARealClientConnectsWhileAnotherAddressFloodsConnects) {
+  const std::uint16_t port = FreeUdpPort();
+  Server server;
+  // Few slots, so a flood that took them all would show at once.
+  StartServer(server, port, {"--max-clients", "16"});
+  ConnectFlood flood(port);
+  flood.Send(1000);
+  TestClient a(port);
+  const auto asked = Clock::now();
+  while (!a.up && Clock::now() - asked < std::chrono::seconds(1)) {
+    flood.Send(100);
+    a.PollOnce(2);
+  }
+  EXPECT_TRUE(a.up) << "forged connects sent: " << flood.connectId;
+  EXPECT_GT(flood.connectId, 1000u);
+  a.Send(Authenticate{1, "app", "1.0", "eu", "", "alice"});
+  TestClient b(port);
+  ASSERT_TRUE(Until(a, b, [&] {
+    flood.Send(50);
+    return a.Find<Authenticated>() && b.up;
+  }));
+}
+
+TEST(ServerUdp, APacketPastTheLimitDisconnectsItsSenderAndIsNeverHeld) {
+  const std::uint16_t port = FreeUdpPort();
+  Server server;
+  StartServer(server, port);
+  TestClient a(port), b(port);
+  ASSERT_TRUE(Until(a, b, [&] { return a.up && b.up; }));
+  a.Send(Authenticate{1, "app", "1.0", "eu", "", "alice"});
+  b.Send(Authenticate{1, "app", "1.0", "eu", "", "bob"});
+  ASSERT_TRUE(Until(a, b, [&] { return a.Find<Authenticated>() && b.Find<Authenticated>(); }));
+  const long before = server.PeakKb();
+  ASSERT_GT(before, 0);
+
+  a.link.Send(Channel::Reliable, Bytes(8 * 1024 * 1024, 0x90));
+  a.link.Flush();
+  ASSERT_TRUE(Until(a, b, [&] { return a.down; }));
+  ASSERT_TRUE(a.Find<Disconnecting>());
+  EXPECT_EQ(a.Find<Disconnecting>()->cause, DisconnectCause::ProtocolError);
+  EXPECT_LT(server.PeakKb() - before, 3 * 1024);
+
+  // The other client plays on.
+  b.Send(Ping{1.0, 1});
+  ASSERT_TRUE(Until(a, b, [&] { return b.Find<Pong>().has_value(); }));
 }
 
 TEST(ServerUdp, HelpExitsZero) {
