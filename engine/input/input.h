@@ -12,8 +12,10 @@
 #include "engine/input/keys.h"
 
 namespace engine {
-
 class Device;
+}  // namespace engine
+
+namespace engine::input {
 
 // The device's input service: joins the frame at step 2 (events apply, old edges end) and
 // at step 9 (virtual changes from here on wait for the next frame).
@@ -83,4 +85,4 @@ struct VirtualInput {
   static float GetAxis(std::string_view name);
 };
 
-}  // namespace engine
+}  // namespace engine::input

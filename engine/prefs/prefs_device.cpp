@@ -19,6 +19,6 @@ PrefsStore::PrefsStore(Device& device) : PrefsStore(device.settings().dataDir, &
   };
 }
 
-PrefsStore& Prefs::Store() { return DeviceLocal<PrefsStore>::Get(); }
+PrefsStore& Prefs::Store() { return DeviceLocal<PrefsStore>::Current(); }
 
 }  // namespace engine

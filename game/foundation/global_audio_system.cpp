@@ -54,7 +54,7 @@ AudioMixerGroup* GlobalAudioSystemConfig::FX_GROUP() { return GroupOf(&GlobalAud
 // --- Service ---------------------------------------------------------------------------
 
 GlobalAudioSystem* GlobalAudioSystem::Instance() {
-  AudioState& state = engine::DeviceLocal<AudioState>::Get();
+  AudioState& state = engine::DeviceLocal<AudioState>::Current();
   GlobalAudioSystem* service = state.instance.get();
   if (service != nullptr && !service->pendingDestroy()) return service;
   service = engine::FindFirst<GlobalAudioSystem>();

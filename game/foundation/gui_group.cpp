@@ -212,7 +212,7 @@ void TimedPopup::Restart() {
 
 // --- UIPopup ---------------------------------------------------------------------------------------
 
-UIPopup* UIPopup::Instance() { return engine::DeviceLocal<PopupState>::Get().instance.get(); }
+UIPopup* UIPopup::Instance() { return engine::DeviceLocal<PopupState>::Current().instance.get(); }
 
 void UIPopup::ShowPopup(const std::string& title, const std::string& message, bool localized, float time,
                         float fadeTime) {
@@ -248,13 +248,13 @@ void UIPopup::Show(const std::string& titleText, const std::string& messageText,
 }
 
 void UIPopup::EnableStep() {
-  engine::DeviceLocal<PopupState>::Get().instance = this;
+  engine::DeviceLocal<PopupState>::Current().instance = this;
   timedPopup = GetComponentInChildren<TimedPopup>(true);
   if (popupTransform) popupTransform->gameObject().SetActive(false);
 }
 
 void UIPopup::DisableStep() {
-  PopupState& state = engine::DeviceLocal<PopupState>::Get();
+  PopupState& state = engine::DeviceLocal<PopupState>::Current();
   if (state.instance.get() == this) state.instance = {};
 }
 

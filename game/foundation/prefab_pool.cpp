@@ -20,7 +20,7 @@ struct PoolState {
   bool passCleanUp = false;
 };
 
-PoolState& State() { return engine::DeviceLocal<PoolState>::Get(); }
+PoolState& State() { return engine::DeviceLocal<PoolState>::Current(); }
 
 // Exists for the pool's purposes: not destroyed, and not about to be.
 bool Alive(const Ref<GameObject>& object) { return object && !object->pendingDestroy(); }
@@ -108,7 +108,7 @@ GameObject* PrefabPool::Instantiate(const engine::TemplateRef& prefab, engine::V
 
 GameObject* PrefabPool::GetObject(const GameObject& prefab) {
   PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
+  auto it = state.entrys.find(Ref<GameObject>(&prefab));
   if (it == state.entrys.end()) return nullptr;
   for (const Ref<GameObject>& entry : it->second) {
     if (Alive(entry) && !entry->activeSelf()) return entry.get();
@@ -118,7 +118,7 @@ GameObject* PrefabPool::GetObject(const GameObject& prefab) {
 
 void PrefabPool::Destroy(const GameObject& prefab, GameObject& instance) {
   PoolState& state = State();
-  auto it = state.entrys.find(Ref<GameObject>(const_cast<GameObject*>(&prefab)));
+  auto it = state.entrys.find(Ref<GameObject>(&prefab));
   if (it != state.entrys.end() && Holds(it->second, instance)) {
     Return(instance);
   } else {
@@ -155,7 +155,7 @@ void PrefabPool::StartDestroy(GameObject& instance, float time, const GameObject
   const Ref<GameObject> object(&instance);
   auto take = State().takes.find(object);
   const std::uint64_t generation = take == State().takes.end() ? 0 : take->second;
-  StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(const_cast<GameObject*>(prefab)), prefab != nullptr,
+  StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(prefab), prefab != nullptr,
                                generation));
 }
 

@@ -21,7 +21,7 @@ bool Usable(const Camera* camera) {
 }
 
 Camera* Refresh() {
-  CameraCache& cache = engine::DeviceLocal<CameraCache>::Get();
+  CameraCache& cache = engine::DeviceLocal<CameraCache>::Current();
   if (Usable(cache.cam.get())) return cache.cam.get();
   Camera* best = nullptr;
   for (Camera* camera : engine::FindAll<Camera>()) {

@@ -26,7 +26,7 @@ struct HookLog {
   std::vector<std::string> Take() { return std::exchange(lines, {}); }
 };
 
-inline HookLog& Journal() { return DeviceLocal<HookLog>::Get(); }
+inline HookLog& Journal() { return DeviceLocal<HookLog>::Current(); }
 
 class Probe : public Behaviour {
   BC_COMPONENT(Probe, Behaviour)

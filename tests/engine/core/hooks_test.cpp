@@ -195,6 +195,8 @@ TEST_F(DeviceTest, RefsKeyByIdentityAndNeverReachTheirSlotsNextObject) {
   EXPECT_EQ(std::hash<Ref<Behaviour>>{}(asBase), std::hash<Ref<Probe>>{}(probe));
   EXPECT_EQ(asBase.As<Probe>(), probe);
   EXPECT_FALSE(asBase.As<FrameOnly>());
+  const GameObject* readOnly = a;
+  EXPECT_TRUE(Ref(readOnly) == ra) << "a handle made through a pointer to const is the same key";
   const std::uint64_t slot = a->instanceId() & 0xffffffffu;
   std::unordered_set<Ref<GameObject>> keys{ra};
   Destroy(a);
@@ -514,12 +516,12 @@ TEST(DeviceLocalTest, EachDeviceHasItsOwnAndTheyDieAfterTheScenes) {
   Device b(sb, content);
   {
     Device::Scope s(a);
-    DeviceLocal<Counter>::Get().value = 5;
+    DeviceLocal<Counter>::Current().value = 5;
   }
   {
     Device::Scope s(b);
-    EXPECT_EQ(DeviceLocal<Counter>::Get().value, 0);
-    DeviceLocal<Counter>::Get().value = 9;
+    EXPECT_EQ(DeviceLocal<Counter>::Current().value, 0);
+    DeviceLocal<Counter>::Current().value = 9;
   }
   EXPECT_EQ(DeviceLocal<Counter>::Of(a).value, 5);
   EXPECT_EQ(DeviceLocal<Counter>::Find(b)->value, 9);
@@ -531,9 +533,9 @@ TEST(DeviceLocalTest, EachDeviceHasItsOwnAndTheyDieAfterTheScenes) {
   {
     auto d = std::make_unique<Device>(DeviceSettings{}, content);
     Device::Scope s(*d);
-    DeviceLocal<Counter>::Get().value = 3;
+    DeviceLocal<Counter>::Current().value = 3;
     Probe* p = AddProbe(*GameObject::Create("P"), "p");
-    p->on["destroy"] = [&sawLocal](Probe&) { sawLocal = DeviceLocal<Counter>::Get().value == 3; };
+    p->on["destroy"] = [&sawLocal](Probe&) { sawLocal = DeviceLocal<Counter>::Current().value == 3; };
     d.reset();
   }
   EXPECT_TRUE(sawLocal);

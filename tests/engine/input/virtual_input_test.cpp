@@ -8,7 +8,7 @@
 
 #include "engine/input/input_state.h"
 
-namespace engine {
+namespace engine::input {
 namespace {
 
 struct Reading {
@@ -237,4 +237,4 @@ TEST(DesktopDefaults, FireButtonsJoinMouseKeysAndTouchPresses) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::input

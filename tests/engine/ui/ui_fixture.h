@@ -22,6 +22,7 @@ namespace ui_test {
 
 using namespace engine;
 using namespace engine::ui;
+using namespace engine::input;
 
 constexpr double kFrame = 1.0 / 60.0;
 
