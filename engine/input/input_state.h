@@ -1,8 +1,8 @@
 #pragma once
 // One device's input: keys, mouse, touches, tilt, on-screen keyboard, and the registry of
 // virtual buttons and axes that touch controls press. Plain state with no frame loop of its
-// own: the device's input service calls ApplyPending() at step 2 of each frame and
-// EndImmediateChanges() at step 9; tests call them directly.
+// own: the device's input service calls ApplyPending() in each frame's Input stage and
+// EndImmediateChanges() in its AfterFrame stage; tests call them directly.
 //
 // Injected events (the Inject* calls: the platform, the simulator, tests) are queued and
 // apply at the next ApplyPending(). An edge (pressed, released) then lasts that whole frame,
@@ -58,10 +58,10 @@ class InputState {
   static constexpr int kMouseButtons = 3;
 
   // --- Frame ---------------------------------------------------------------------------
-  // Step 2: the previous frame's edges end, ended touches go, then queued events apply in
+  // Input stage: the previous frame's edges end, ended touches go, then queued events apply in
   // the order they were injected.
   void ApplyPending();
-  // Step 9 (FrameStep and routines have run): virtual changes made from here on wait for
+  // AfterFrame stage (FrameStep and routines have run): virtual changes made from here on wait for
   // the next frame.
   void EndImmediateChanges() { immediateOpen_ = false; }
 
@@ -121,11 +121,12 @@ class InputState {
   //
   // Timing of a change made by code (Press, Release, ReleaseAll, SetAxis): within a frame a
   // name reads the same from its first read to the frame's end, so every reader agrees and
-  // an edge is never seen by one and missed by another. A change made after step 2, before
-  // the name's first read of the frame and before step 9, takes effect at once: a button
-  // pressed by a delayed call or a network message is read as pressed by the same frame's
-  // FrameStep. Any later change (after the name was read, after step 9, or between frames)
-  // is queued and takes effect at step 2 of the next frame, whose readers all see it.
+  // an edge is never seen by one and missed by another. A change made after the Input stage,
+  // before the name's first read of the frame and before the AfterFrame stage, takes effect
+  // at once: a button pressed by a delayed call or a network message is read as pressed by
+  // the same frame's FrameStep. Any later change (after the name was read, from AfterFrame
+  // on, or between frames) is queued and takes effect in the next frame's Input stage,
+  // whose readers all see it.
   void PressButton(std::string_view name);
   void ReleaseButton(std::string_view name);
   // Releases every held button, each by the rule above.
