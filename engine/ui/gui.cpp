@@ -86,7 +86,8 @@ class GuiSystem {
     ImGui::SetCurrentContext(gui.context_);
     return &gui;
   }
-  static GuiSystem* Find() {
+  // The current device's GUI (made on first use), or null when no device is current.
+  static GuiSystem* OfCurrentDevice() {
     Device* device = Device::Current();
     return device == nullptr ? nullptr : &device->Local<GuiSystem>();
   }
@@ -292,21 +293,21 @@ const GUIStyle* GUISkin::Find(std::string_view style) const {
 // --- GUI ------------------------------------------------------------------------------------------
 
 Color GUI::color() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? Color::white : gui->color_;
 }
 
 void GUI::SetColor(Color color) {
-  if (GuiSystem* gui = GuiSystem::Find()) gui->color_ = color;
+  if (GuiSystem* gui = GuiSystem::OfCurrentDevice()) gui->color_ = color;
 }
 
 std::shared_ptr<const GUISkin> GUI::skin() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? nullptr : gui->skin_;
 }
 
 void GUI::SetSkin(std::shared_ptr<const GUISkin> skin) {
-  if (GuiSystem* gui = GuiSystem::Find()) gui->skin_ = std::move(skin);
+  if (GuiSystem* gui = GuiSystem::OfCurrentDevice()) gui->skin_ = std::move(skin);
 }
 
 void GUI::FocusControl(std::string_view name) {
@@ -314,7 +315,7 @@ void GUI::FocusControl(std::string_view name) {
 }
 
 std::string GUI::GetNameOfFocusedControl() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   if (gui == nullptr) return {};
   return gui->open_ && !gui->focusedNow_.empty() ? gui->focusedNow_ : gui->focusedLast_;
 }
@@ -359,17 +360,17 @@ void GUI::Label(Rect rect, std::string_view text) {
 }
 
 Vector2 GUI::pointerPosition() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? Vector2::zero : gui->pointer_;
 }
 
 bool GUI::primaryButtonDown() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui != nullptr && gui->open_ && gui->pressed_;
 }
 
 bool GUI::inPass() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui != nullptr && gui->open_;
 }
 
