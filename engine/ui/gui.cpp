@@ -33,8 +33,9 @@ ImFontAtlas& SharedFontAtlas() {
 }
 
 // Keys the library edits text with; Return, Tab and Escape stay with the game's code.
-constexpr input::KeyCode kEditKeys[] = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft, input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
-                                 input::KeyCode::ArrowDown};
+constexpr input::KeyCode kEditKeys[] = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
+                                        input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
+                                        input::KeyCode::ArrowDown};
 
 ImU32 ToImColor(Color c) {
   const Color32 c32 = Color32::FromColor(c);

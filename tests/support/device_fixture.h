@@ -1,7 +1,8 @@
 #pragma once
 // The device a test runs on: made from settings and content, current on the test's thread
 // from Start to Stop (or the end of the test), and stepped frame by frame. Area fixtures
-// derive from it and add their content and helpers.
+// derive from it and add their content and helpers; one whose objects point into its own
+// members calls Stop in its destructor, since the base's runs after those members are gone.
 
 #include <gtest/gtest.h>
 

@@ -56,6 +56,8 @@ class PhysicsTest : public test_support::DeviceFixture {
     settings.consoleLogLevel = LogLevel::Off;
     Start(settings, content_);
   }
+  // Probes write into journal_ until the device is gone.
+  ~PhysicsTest() override { Stop(); }
 
   // Frames of 0.02 s: exactly one fixed step each.
   void Steps(int n) { Frames(n); }

@@ -82,6 +82,8 @@ class UiTest : public test_support::DeviceFixture {
     GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     Canvas::ForceUpdateCanvases();
   }
+  // Recorders write into events_ until the device is gone.
+  ~UiTest() override { Stop(); }
 
   // A rect under `parent` (the canvas by default) anchored at the parent's bottom-left, with
   // its bottom-left corner at `at` and size `size`.
