@@ -323,7 +323,7 @@ struct ChatBox : Behaviour {
   int sent = 0;
   std::shared_ptr<render::Texture> icon;
   void GuiStep() override {
-    if (ui::GUI::KeyDown(engine::KeyCode::Return)) ui::GUI::UseKey(engine::KeyCode::Return);
+    if (ui::GUI::KeyDown(engine::input::KeyCode::Return)) ui::GUI::UseKey(engine::input::KeyCode::Return);
     ui::GUILayout::BeginArea(engine::Rect{810, 1030, 400, 40});
     ui::GUILayout::BeginHorizontal();
     ui::GUILayout::TextField("ChatInput", line);
@@ -768,7 +768,7 @@ class Match {
   // Ten fingers, each one event a frame: pressed on its target, moved six times by 4 px
   // (past the drag threshold), released.
   void InjectTouches() {
-    engine::InputState& input = engine::DeviceInput::Of(*device_);
+    engine::input::InputState& input = engine::input::DeviceInput::Of(*device_);
     for (int finger = 0; finger < kFingers; ++finger) {
       const std::int64_t step = frame_ + finger;
       const int firstPress = (finger + kTouchCycle - 1) / kTouchCycle * kTouchCycle;

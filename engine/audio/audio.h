@@ -314,7 +314,7 @@ class AudioSystem {
 
   static AudioSystem& Of(Device& device) { return device.Local<AudioSystem>(); }
   // The current device's; aborts without one.
-  static AudioSystem& Current() { return DeviceLocal<AudioSystem>::Get(); }
+  static AudioSystem& Current() { return DeviceLocal<AudioSystem>::Current(); }
 
   float listenerVolume() const { return listenerVolume_; }
   void SetListenerVolume(float volume);

@@ -125,7 +125,7 @@ void Device::Frame(double realDt) {
   Scope scope(*this);
   inFrame_ = true;
 
-  // 1. Clocks.
+  // Clocks.
   runtime_->BeginFrame();
   if (!(realDt > 0.0)) realDt = 0.0;
   // The scale is a plain field: a NaN or a direct write past the range must not reach the
@@ -139,17 +139,17 @@ void Device::Frame(double realDt) {
   time_.time += time_.dt;
   time_.sceneTime += time_.dt;
 
-  // 2. Input.
+  // Input.
   RunPhase(Phase::Input);
 
-  // 3. App notices, then services that dispatch before the frame (network).
+  // Notices, then BeforeFrame: services that dispatch before the frame (network).
   DeliverPendingNotices();
   RunPhase(Phase::BeforeFrame);
 
-  // 4. Pending starts.
+  // Starts.
   runtime_->RunStarts();
 
-  // 5. Fixed steps: PhysicsStep hooks, the physics world, physics-step routines.
+  // FixedSteps: PhysicsStep hooks, the physics world, physics-step routines.
   const double frameTime = time_.time;
   const double frameDt = time_.dt;
   while (time_.fixedStep > 0.0 && time_.fixedTime + time_.fixedStep <= frameTime + kFixedStepSlack) {
@@ -165,36 +165,36 @@ void Device::Frame(double realDt) {
   time_.time = frameTime;
   time_.dt = frameDt;
 
-  // 6. Services before the frame's own steps (UI pointer events).
+  // BeforeUpdate: services before the frame's own hooks (UI pointer events).
   RunPhase(Phase::BeforeUpdate);
-  // 7. Delayed calls.
+  // DelayedCalls.
   if (auto* calls = FindLocal<InvokeScheduler>()) calls->RunDue();
-  // 8. FrameStep.
+  // FrameHooks.
   runtime_->RunFramePass();
-  // 9. Routines.
+  // Routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Frame);
-  // 10. Navigation agents, animation.
+  // AfterFrame: input closes immediate changes, navigation agents, animation.
   RunPhase(Phase::AfterFrame);
-  // 11. LateStep.
+  // LateHooks.
   runtime_->RunLatePass();
-  // 12. Audio, effects, layout, cameras, stream writes.
+  // AfterLate: audio, effects, layout, cameras, stream writes.
   RunPhase(Phase::AfterLate);
-  // 13-15. The GUI pass.
+  // BeforeGui, GuiHooks, AfterGui: the GUI pass.
   RunPhase(Phase::BeforeGui);
   runtime_->RunGuiPass();
   RunPhase(Phase::AfterGui);
-  // 16. End-of-frame routines.
+  // EndOfFrame routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::EndOfFrame);
-  // 17. Destruction.
+  // Destruction.
   runtime_->RunDestruction();
-  // 18. Scene activation.
+  // SceneActivation.
   // Routines awaiting a load go on in the step where it ends.
   const bool loading = runtime_->loadsPending();
   runtime_->RunSceneLoads();
   if (loading) {
     if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Activation);
   }
-  // 19. Store commit, next frame number.
+  // Commit: the store commits; then the next frame number.
   RunPhase(Phase::Commit);
   ++time_.frameCount;
 

@@ -49,17 +49,44 @@ struct AppInfo {
   std::string platform = "Android";
 };
 
-// Slots in the frame where services run (see the frame order in docs/architecture.md).
+// The steps of one device frame, in the order Device::Frame runs them. Comments and docs
+// name a step by its enumerator; the hook-order test checks what runs against this list.
+enum class FrameStage {
+  Clocks,           // the clocks advance by the frame's real and scaled delta
+  Input,            // Phase::Input: the last frame's edges end, injected input applies
+  Notices,          // queued app notices: behaviours' hooks, then the services' handlers
+  BeforeFrame,      // Phase::BeforeFrame: network dispatch
+  Starts,           // StartStep of behaviours enabled before this frame
+  FixedSteps,       // each due fixed step: PhysicsStep hooks, Phase::PhysicsWorld, physics routines
+  BeforeUpdate,     // Phase::BeforeUpdate: UI pointer events
+  DelayedCalls,     // delayed calls that are due
+  FrameHooks,       // FrameStep hooks
+  Routines,         // routines waiting on time, the next frame, a condition or a load
+  AfterFrame,       // Phase::AfterFrame: input closes immediate changes, navigation agents, animation
+  LateHooks,        // LateStep hooks
+  AfterLate,        // Phase::AfterLate: audio, effects, canvas layout, camera renders, stream writes
+  BeforeGui,        // Phase::BeforeGui: the GUI context opens its frame
+  GuiHooks,         // GuiStep hooks
+  AfterGui,         // Phase::AfterGui: the GUI context closes its frame
+  EndOfFrame,       // routines waiting for the end of the frame
+  Destruction,      // what was destroyed during the frame goes
+  SceneActivation,  // finished loads activate; routines awaiting them go on
+  Commit,           // Phase::Commit: settings store commit; then the frame counter advances
+};
+inline constexpr int kFrameStageCount = 20;
+
+// Slots in the frame where services run, each inside the frame stage of the same name
+// (PhysicsWorld inside FixedSteps).
 enum class Phase {
-  Input,        // 2: injected input applies, old edges end
-  BeforeFrame,  // 3: network dispatch
-  PhysicsWorld, // 5: once per fixed step, after every PhysicsStep: world step, triggers, contacts
-  BeforeUpdate, // 6: after the fixed steps, before delayed calls and FrameStep: UI pointer events
-  AfterFrame,   // 10: navigation agents, then animation
-  AfterLate,    // 12: audio, effects, canvas layout, camera renders, network stream writes
-  BeforeGui,    // 13: just before the GuiStep hooks (the GUI context opens its frame)
-  AfterGui,     // 15: just after them (the GUI context closes its frame)
-  Commit,       // 19: settings store commit
+  Input,        // injected input applies, old edges end
+  BeforeFrame,  // network dispatch
+  PhysicsWorld, // once per fixed step, after every PhysicsStep: world step, triggers, contacts
+  BeforeUpdate, // after the fixed steps, before delayed calls and FrameStep: UI pointer events
+  AfterFrame,   // after FrameStep and routines: input closes immediate changes, navigation, animation
+  AfterLate,    // audio, effects, canvas layout, camera renders, network stream writes
+  BeforeGui,    // just before the GuiStep hooks (the GUI context opens its frame)
+  AfterGui,     // just after them (the GUI context closes its frame)
+  Commit,       // settings store commit
 };
 inline constexpr int kPhaseCount = 9;
 
@@ -106,8 +133,8 @@ class Device {
   // --- One frame -------------------------------------------------------------------------
   // Runs one frame whose wall-clock length is `realDt` seconds.
   void Frame(double realDt);
-  // Delivers an application notice at the next frame's step 3 (or at once with `now`, after
-  // the notices still queued).
+  // Delivers an application notice at the next frame's Notices stage (or at once with `now`,
+  // after the notices still queued).
   void Notify(AppNotice notice, bool now = false);
   bool quitRequested() const { return quitRequested_; }
   // The frame in which Quit took effect has ended; further frames do nothing.
@@ -183,7 +210,7 @@ class Device {
 // A game "static": one T per device, reached through the current device.
 template <class T>
 struct DeviceLocal {
-  static T& Get();
+  static T& Current();
   static T& Of(Device& device) { return device.Local<T>(); }
   static T* Find(const Device& device) { return device.FindLocal<T>(); }
 };
@@ -215,7 +242,7 @@ T* Device::FindLocal() const {
 void AbortNoDevice(const char* what);
 
 template <class T>
-T& DeviceLocal<T>::Get() {
+T& DeviceLocal<T>::Current() {
   Device* device = Device::Current();
   if (device == nullptr) AbortNoDevice(typeid(T).name());
   return device->Local<T>();

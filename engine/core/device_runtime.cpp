@@ -36,8 +36,8 @@ void CollectBehaviours(const std::vector<GameObject*>& objects, std::vector<Beha
 // leaves the rest to the next frame.
 constexpr int kMaxDestroyRounds = 64;
 
-// Held while hooks run: a synchronous load they request queues for step 15, since made at once
-// it would free the objects whose hooks are still on the stack.
+// Held while hooks run: a synchronous load they request queues for SceneActivation, since
+// made at once it would free the objects whose hooks are still on the stack.
 class LoadGuard {
  public:
   explicit LoadGuard(int& depth) : depth_(depth) { ++depth_; }

@@ -73,17 +73,17 @@ class DeviceRuntime {
 
   Device& device() { return device_; }
 
-  // --- Frame steps, in the order Device::Frame runs them -------------------------------
-  void BeginFrame();       // 1
-  void RunStarts();        // 4
-  void RunPhysicsPass();   // 5, once per fixed step
-  void RunFramePass();     // 7
-  void RunLatePass();      // 10
-  void RunGuiPass();       // 11
-  void RunDestruction();   // 14
-  void RunSceneLoads();    // 15
+  // --- Frame stages (FrameStage, device.h), in the order Device::Frame runs them --------
+  void BeginFrame();       // Clocks
+  void RunStarts();        // Starts
+  void RunPhysicsPass();   // FixedSteps, once per fixed step
+  void RunFramePass();     // FrameHooks
+  void RunLatePass();      // LateHooks
+  void RunGuiPass();       // GuiHooks
+  void RunDestruction();   // Destruction
+  void RunSceneLoads();    // SceneActivation
   bool loadsPending() const { return !loads_.empty(); }
-  void DeliverAppHooks(AppNotice notice);  // 3 (and Quit)
+  void DeliverAppHooks(AppNotice notice);  // Notices (and Quit)
   // Disables and destroys everything (the device is going away).
   void Teardown();
 

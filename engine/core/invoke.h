@@ -21,7 +21,8 @@ namespace engine {
 class Component;
 class Device;
 
-// One per device (Device::Local<InvokeScheduler>()); the frame loop runs it at step 6.
+// One per device (Device::Local<InvokeScheduler>()); the frame loop runs it in the
+// DelayedCalls stage.
 class InvokeScheduler {
  public:
   explicit InvokeScheduler(Device& device);

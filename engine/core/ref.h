@@ -76,7 +76,11 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* object) {  // NOLINT: implicit from a live pointer, as handles are passed around
+  Ref(T* object) : Ref(static_cast<const T*>(object)) {}  // NOLINT: implicit, as handles are passed around
+  // From a pointer to const: a handle names the object whatever access its maker had, so a
+  // lookup by identity (a pooled object's template, say) needs no cast. Explicit, since the
+  // Ref then gives full access.
+  explicit Ref(const T* object) {
     if (object != nullptr) {
       const Object* base = object;
       table_ = base->table_;
@@ -129,6 +133,8 @@ class Ref {
 
 template <class T>
 Ref(T*) -> Ref<T>;
+template <class T>
+Ref(const T*) -> Ref<T>;
 
 }  // namespace engine
 

@@ -49,12 +49,12 @@ namespace detail {
 struct RoutineTask;
 }
 
-// The scheduler passes the frame loop drives.
+// The scheduler passes the frame loop drives, each named after its frame stage.
 enum class RoutineWake : std::uint8_t {
-  Frame,        // step 8: time and real-time waits, next frame, conditions, loads
-  PhysicsStep,  // after each fixed step's physics world
-  EndOfFrame,   // step 13
-  Activation,   // step 15, after scene activation: awaited loads that just ended
+  Frame,        // Routines: time and real-time waits, next frame, conditions, loads
+  PhysicsStep,  // FixedSteps: after each fixed step's physics world
+  EndOfFrame,   // EndOfFrame: the frame's work is done, before destruction
+  Activation,   // SceneActivation, after the loads activate: awaited loads that just ended
 };
 
 // --- Waits ---------------------------------------------------------------------------------

@@ -248,7 +248,7 @@ void DeviceRuntime::DestroyScenesForReplace() {
 }
 
 void DeviceRuntime::Activate(PendingLoad& load) {
-  // A load requested by the hooks below waits for the next frame's step 15.
+  // A load requested by the hooks below waits for the next frame's SceneActivation.
   ++loadDepth_;
   Scene* scene = load.scene.get();
   // Objects made by the hooks below (the old scenes' destroys, the new one's creations)

@@ -3,8 +3,8 @@
 // device (build list, templates, resource types, layer names).
 //
 // A scene is built by a named builder at an index of the build list. A synchronous load
-// takes effect at step 15 of the frame (at once outside a frame, unless a hook asks for it);
-// an asynchronous one runs one builder step per frame, and its objects get no hooks before
+// takes effect in the frame's SceneActivation stage (at once outside a frame, unless a hook
+// asks for it); an asynchronous one runs one builder step per frame, and its objects get no hooks before
 // activation. A replacing activation destroys every scene but the persistent one (all
 // disables, then all destroys), runs the new scene's creation batch, makes it active
 // (sceneTime restarts), and raises sceneLoaded, then activeSceneChanged, before any StartStep.

@@ -5,7 +5,7 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 
-namespace engine {
+namespace engine::input {
 
 DeviceInput::DeviceInput(Device& device) {
   // The service lives as long as the device, so its handlers never outlive it.
@@ -127,4 +127,4 @@ float VirtualInput::GetAxis(std::string_view name) {
   return Read("VirtualInput.GetAxis", 0.0f, [&](InputState& s) { return s.GetAxis(name); });
 }
 
-}  // namespace engine
+}  // namespace engine::input

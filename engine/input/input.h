@@ -1,8 +1,8 @@
 #pragma once
 // Input for game code. Each device has its own input (DeviceInput, a device-local service);
 // Input and VirtualInput read the current device's. Events come from the platform, the
-// simulator or tests through InputState's Inject* calls and apply at step 2 of the next
-// frame; see input_state.h for edges and for the timing of virtual changes.
+// simulator or tests through InputState's Inject* calls and apply in the next frame's Input
+// stage; see input_state.h for edges and for the timing of virtual changes.
 
 #include <string_view>
 #include <vector>
@@ -12,15 +12,17 @@
 #include "engine/input/keys.h"
 
 namespace engine {
-
 class Device;
+}  // namespace engine
 
-// The device's input service: joins the frame at step 2 (events apply, old edges end) and
-// at step 9 (virtual changes from here on wait for the next frame).
+namespace engine::input {
+
+// The device's input service: joins the frame in the Input stage (events apply, old edges
+// end) and in the AfterFrame stage (virtual changes from here on wait for the next frame).
 class DeviceInput {
  public:
-  // Both handlers run before any other of their phase, so a service at step 2 (touch
-  // dispatch to UI, say) already sees this frame's events and can press buttons that the
+  // Both handlers run before any other of their phase, so a service in the Input stage
+  // (touch dispatch to UI, say) already sees this frame's events and can press buttons that the
   // frame's FrameStep reads.
   static constexpr int kHandlerOrder = -1000;
 
@@ -83,4 +85,4 @@ struct VirtualInput {
   static float GetAxis(std::string_view name);
 };
 
-}  // namespace engine
+}  // namespace engine::input

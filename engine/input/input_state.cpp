@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 
-namespace engine {
+namespace engine::input {
 namespace {
 
 constexpr ButtonState kUp{};
@@ -61,12 +61,12 @@ void InputState::ApplyPending() {
   for (const Event& event : applying_) {
     bool touchEvent = event.kind >= EventKind::TouchBegin && event.kind <= EventKind::TouchCancel;
     if (!touchEvent) {
-      applyEvent_(event);
+      ApplyEvent(event);
       continue;
     }
     bool waiting =
         std::find(waitingFingers.begin(), waitingFingers.end(), event.code) != waitingFingers.end();
-    if (waiting || !applyTouchEvent_(event)) {
+    if (waiting || !ApplyTouchEvent(event)) {
       if (!waiting) waitingFingers.push_back(event.code);
       pending_.push_back(event);
     }
@@ -85,12 +85,12 @@ void InputState::ApplyPending() {
     axis.readThisFrame = false;
   }
   applyingVirtual_.swap(pendingVirtual_);
-  for (const PendingVirtual& change : applyingVirtual_) applyVirtual_(change);
+  for (const PendingVirtual& change : applyingVirtual_) ApplyVirtual(change);
   applyingVirtual_.clear();
   immediateOpen_ = true;
 }
 
-void InputState::applyEvent_(const Event& event) {
+void InputState::ApplyEvent(const Event& event) {
   switch (event.kind) {
     case EventKind::KeyDown: keys_[event.code].Press(); break;
     case EventKind::KeyUp: keys_[event.code].Release(); break;
@@ -104,16 +104,16 @@ void InputState::applyEvent_(const Event& event) {
   }
 }
 
-InputState::TouchSlot* InputState::findTouch_(int fingerId) {
+InputState::TouchSlot* InputState::FindTouch(int fingerId) {
   for (TouchSlot& slot : slots_) {
     if (slot.touch.fingerId == fingerId) return &slot;
   }
   return nullptr;
 }
 
-bool InputState::applyTouchEvent_(const Event& event) {
+bool InputState::ApplyTouchEvent(const Event& event) {
   const Vector2 position{event.value.x, event.value.y};
-  TouchSlot* slot = findTouch_(event.code);
+  TouchSlot* slot = FindTouch(event.code);
   if (event.kind == EventKind::TouchBegin) {
     if (slot != nullptr) {
       if (Ending(slot->touch.phase) || slot->endNextFrame) return false;
@@ -166,21 +166,21 @@ bool InputState::applyTouchEvent_(const Event& event) {
 
 // --- Injection -----------------------------------------------------------------------------
 
-void InputState::queue_(EventKind kind, int code, Vector3 value, bool flag) {
+void InputState::Enqueue(EventKind kind, int code, Vector3 value, bool flag) {
   pending_.push_back(Event{kind, code, value, flag});
 }
 
-void InputState::InjectKeyDown(KeyCode key) { queue_(EventKind::KeyDown, static_cast<int>(key)); }
-void InputState::InjectKeyUp(KeyCode key) { queue_(EventKind::KeyUp, static_cast<int>(key)); }
+void InputState::InjectKeyDown(KeyCode key) { Enqueue(EventKind::KeyDown, static_cast<int>(key)); }
+void InputState::InjectKeyUp(KeyCode key) { Enqueue(EventKind::KeyUp, static_cast<int>(key)); }
 
-void InputState::InjectMouseMove(Vector2 position) { queue_(EventKind::MouseMove, 0, position); }
+void InputState::InjectMouseMove(Vector2 position) { Enqueue(EventKind::MouseMove, 0, position); }
 
 void InputState::InjectMouseButtonDown(int button) {
   if (button < 0 || button >= kMouseButtons) {
     Log::Warning("Input: mouse button " + std::to_string(button) + " does not exist; ignored");
     return;
   }
-  queue_(EventKind::MouseDown, button);
+  Enqueue(EventKind::MouseDown, button);
 }
 
 void InputState::InjectMouseButtonUp(int button) {
@@ -188,36 +188,36 @@ void InputState::InjectMouseButtonUp(int button) {
     Log::Warning("Input: mouse button " + std::to_string(button) + " does not exist; ignored");
     return;
   }
-  queue_(EventKind::MouseUp, button);
+  Enqueue(EventKind::MouseUp, button);
 }
 
-void InputState::InjectMouseScroll(Vector2 delta) { queue_(EventKind::Scroll, 0, delta); }
+void InputState::InjectMouseScroll(Vector2 delta) { Enqueue(EventKind::Scroll, 0, delta); }
 
 void InputState::InjectTouchBegin(int fingerId, Vector2 position) {
-  queue_(EventKind::TouchBegin, fingerId, position);
+  Enqueue(EventKind::TouchBegin, fingerId, position);
 }
 void InputState::InjectTouchMove(int fingerId, Vector2 position) {
-  queue_(EventKind::TouchMove, fingerId, position);
+  Enqueue(EventKind::TouchMove, fingerId, position);
 }
-void InputState::InjectTouchStationary(int fingerId) { queue_(EventKind::TouchStationary, fingerId); }
+void InputState::InjectTouchStationary(int fingerId) { Enqueue(EventKind::TouchStationary, fingerId); }
 void InputState::InjectTouchEnd(int fingerId, Vector2 position) {
-  queue_(EventKind::TouchEnd, fingerId, position);
+  Enqueue(EventKind::TouchEnd, fingerId, position);
 }
-void InputState::InjectTouchCancel(int fingerId) { queue_(EventKind::TouchCancel, fingerId); }
+void InputState::InjectTouchCancel(int fingerId) { Enqueue(EventKind::TouchCancel, fingerId); }
 
 void InputState::InjectAcceleration(Vector3 acceleration) {
-  queue_(EventKind::Acceleration, 0, acceleration);
+  Enqueue(EventKind::Acceleration, 0, acceleration);
 }
-void InputState::InjectKeyboardVisible(bool visible) { queue_(EventKind::Keyboard, 0, Vector3{}, visible); }
+void InputState::InjectKeyboardVisible(bool visible) { Enqueue(EventKind::Keyboard, 0, Vector3{}, visible); }
 
 // --- Reads ---------------------------------------------------------------------------------
 
-const ButtonState& InputState::key_(KeyCode key) const {
+const ButtonState& InputState::KeyState(KeyCode key) const {
   auto it = keys_.find(static_cast<int>(key));
   return it == keys_.end() ? kUp : it->second;
 }
 
-const ButtonState& InputState::mouseButton_(int button, const char* what) const {
+const ButtonState& InputState::MouseButtonState(int button, const char* what) const {
   if (button < 0 || button >= kMouseButtons) {
     Log::Warning(std::string("Input.") + what + ": mouse button " + std::to_string(button) +
                  " does not exist");
@@ -253,13 +253,13 @@ Touch InputState::GetTouch(int index) const {
 
 // --- Virtual buttons and axes ----------------------------------------------------------------
 
-void InputState::PressButton(std::string_view name) { changeVirtual_(VirtualOp::Press, name, 0.0f); }
-void InputState::ReleaseButton(std::string_view name) { changeVirtual_(VirtualOp::Release, name, 0.0f); }
+void InputState::PressButton(std::string_view name) { ChangeVirtual(VirtualOp::Press, name, 0.0f); }
+void InputState::ReleaseButton(std::string_view name) { ChangeVirtual(VirtualOp::Release, name, 0.0f); }
 
 void InputState::ReleaseAllButtons() {
   std::vector<std::string> names;
   for (const auto& [name, button] : buttons_) names.push_back(name);
-  for (const std::string& name : names) changeVirtual_(VirtualOp::Release, name, 0.0f);
+  for (const std::string& name : names) ChangeVirtual(VirtualOp::Release, name, 0.0f);
 }
 
 void InputState::SetAxis(std::string_view name, float value) {
@@ -267,10 +267,10 @@ void InputState::SetAxis(std::string_view name, float value) {
     Log::Warning("VirtualInput.SetAxis: NaN for \"" + std::string(name) + "\"; set to 0");
     value = 0.0f;
   }
-  changeVirtual_(VirtualOp::SetAxis, name, Mathf::Clamp(value, -1.0f, 1.0f));
+  ChangeVirtual(VirtualOp::SetAxis, name, Mathf::Clamp(value, -1.0f, 1.0f));
 }
 
-void InputState::changeVirtual_(VirtualOp op, std::string_view name, float value) {
+void InputState::ChangeVirtual(VirtualOp op, std::string_view name, float value) {
   bool read;
   if (op == VirtualOp::SetAxis) {
     read = axes_.try_emplace(std::string(name)).first->second.readThisFrame;
@@ -279,13 +279,13 @@ void InputState::changeVirtual_(VirtualOp op, std::string_view name, float value
   }
   PendingVirtual change{op, std::string(name), value};
   if (immediateOpen_ && !read) {
-    applyVirtual_(change);
+    ApplyVirtual(change);
   } else {
     pendingVirtual_.push_back(std::move(change));
   }
 }
 
-void InputState::applyVirtual_(const PendingVirtual& change) {
+void InputState::ApplyVirtual(const PendingVirtual& change) {
   switch (change.op) {
     case VirtualOp::Press: buttons_[change.name].state.Press(); break;
     case VirtualOp::Release: buttons_[change.name].state.Release(); break;
@@ -298,20 +298,20 @@ void InputState::applyVirtual_(const PendingVirtual& change) {
   }
 }
 
-ButtonState InputState::readButton_(std::string_view name) {
+ButtonState InputState::ReadButton(std::string_view name) {
   auto it = buttons_.find(name);
   if (it == buttons_.end()) it = buttons_.try_emplace(std::string(name)).first;
   it->second.readThisFrame = true;
   const ButtonState& own = it->second.state;
   // Desktop defaults share the name with the virtual button that touch controls press.
-  if (name == "Fire1") return Combine({own, mouseButtons_[0], key_(KeyCode::LeftControl)});
+  if (name == "Fire1") return Combine({own, mouseButtons_[0], KeyState(KeyCode::LeftControl)});
   if (name == "Fire2") return Combine({own, mouseButtons_[1]});
   return own;
 }
 
-float InputState::desktopAxis_(std::string_view name, bool& known) const {
+float InputState::DesktopAxis(std::string_view name, bool& known) const {
   known = true;
-  auto held = [this](KeyCode key) { return key_(key).held ? 1.0f : 0.0f; };
+  auto held = [this](KeyCode key) { return KeyState(key).held ? 1.0f : 0.0f; };
   if (name == "Horizontal") return held(KeyCode::D) - held(KeyCode::A);
   if (name == "Vertical") return held(KeyCode::W) - held(KeyCode::S);
   if (name == "Mouse X") return mouseDelta().x * kMouseAxisScale;
@@ -328,8 +328,8 @@ float InputState::GetAxis(std::string_view name) {
   axis.readThisFrame = true;
   if (axis.setThisFrame) return axis.value;
   bool desktop = false;
-  float value = desktopAxis_(name, desktop);
+  float value = DesktopAxis(name, desktop);
   return desktop ? value : axis.value;
 }
 
-}  // namespace engine
+}  // namespace engine::input

@@ -1,8 +1,8 @@
 #pragma once
 // One device's input: keys, mouse, touches, tilt, on-screen keyboard, and the registry of
 // virtual buttons and axes that touch controls press. Plain state with no frame loop of its
-// own: the device's input service calls ApplyPending() at step 2 of each frame and
-// EndImmediateChanges() at step 9; tests call them directly.
+// own: the device's input service calls ApplyPending() in each frame's Input stage and
+// EndImmediateChanges() in its AfterFrame stage; tests call them directly.
 //
 // Injected events (the Inject* calls: the platform, the simulator, tests) are queued and
 // apply at the next ApplyPending(). An edge (pressed, released) then lasts that whole frame,
@@ -18,7 +18,7 @@
 #include "engine/core/math.h"
 #include "engine/input/keys.h"
 
-namespace engine {
+namespace engine::input {
 
 // The state of one button in the current frame.
 struct ButtonState {
@@ -58,10 +58,10 @@ class InputState {
   static constexpr int kMouseButtons = 3;
 
   // --- Frame ---------------------------------------------------------------------------
-  // Step 2: the previous frame's edges end, ended touches go, then queued events apply in
+  // Input stage: the previous frame's edges end, ended touches go, then queued events apply in
   // the order they were injected.
   void ApplyPending();
-  // Step 9 (FrameStep and routines have run): virtual changes made from here on wait for
+  // AfterFrame stage (FrameStep and routines have run): virtual changes made from here on wait for
   // the next frame.
   void EndImmediateChanges() { immediateOpen_ = false; }
 
@@ -81,9 +81,9 @@ class InputState {
   void InjectKeyboardVisible(bool visible);
 
   // --- Keys ----------------------------------------------------------------------------
-  bool GetKey(KeyCode key) const { return key_(key).held; }
-  bool GetKeyDown(KeyCode key) const { return key_(key).pressed; }
-  bool GetKeyUp(KeyCode key) const { return key_(key).released; }
+  bool GetKey(KeyCode key) const { return KeyState(key).held; }
+  bool GetKeyDown(KeyCode key) const { return KeyState(key).pressed; }
+  bool GetKeyUp(KeyCode key) const { return KeyState(key).released; }
   // Any key or mouse button held / pressed this frame.
   bool AnyKey() const;
   bool AnyKeyDown() const;
@@ -94,9 +94,9 @@ class InputState {
   Vector2 mousePosition() const { return mousePosition_; }
   // Pointer movement since the previous frame, in pixels.
   Vector2 mouseDelta() const { return mousePosition_ - mousePositionAtStart_; }
-  bool GetMouseButton(int button) const { return mouseButton_(button, "GetMouseButton").held; }
-  bool GetMouseButtonDown(int button) const { return mouseButton_(button, "GetMouseButtonDown").pressed; }
-  bool GetMouseButtonUp(int button) const { return mouseButton_(button, "GetMouseButtonUp").released; }
+  bool GetMouseButton(int button) const { return MouseButtonState(button, "GetMouseButton").held; }
+  bool GetMouseButtonDown(int button) const { return MouseButtonState(button, "GetMouseButtonDown").pressed; }
+  bool GetMouseButtonUp(int button) const { return MouseButtonState(button, "GetMouseButtonUp").released; }
   Vector2 mouseScrollDelta() const { return scrollDelta_; }
   // The cursor's lock and visibility are only recorded; they apply at once.
   bool cursorLocked() const { return cursorLocked_; }
@@ -121,18 +121,19 @@ class InputState {
   //
   // Timing of a change made by code (Press, Release, ReleaseAll, SetAxis): within a frame a
   // name reads the same from its first read to the frame's end, so every reader agrees and
-  // an edge is never seen by one and missed by another. A change made after step 2, before
-  // the name's first read of the frame and before step 9, takes effect at once: a button
-  // pressed by a delayed call or a network message is read as pressed by the same frame's
-  // FrameStep. Any later change (after the name was read, after step 9, or between frames)
-  // is queued and takes effect at step 2 of the next frame, whose readers all see it.
+  // an edge is never seen by one and missed by another. A change made after the Input stage,
+  // before the name's first read of the frame and before the AfterFrame stage, takes effect
+  // at once: a button pressed by a delayed call or a network message is read as pressed by
+  // the same frame's FrameStep. Any later change (after the name was read, from AfterFrame
+  // on, or between frames) is queued and takes effect in the next frame's Input stage,
+  // whose readers all see it.
   void PressButton(std::string_view name);
   void ReleaseButton(std::string_view name);
   // Releases every held button, each by the rule above.
   void ReleaseAllButtons();
-  bool GetButton(std::string_view name) { return readButton_(name).held; }
-  bool GetButtonDown(std::string_view name) { return readButton_(name).pressed; }
-  bool GetButtonUp(std::string_view name) { return readButton_(name).released; }
+  bool GetButton(std::string_view name) { return ReadButton(name).held; }
+  bool GetButtonDown(std::string_view name) { return ReadButton(name).pressed; }
+  bool GetButtonUp(std::string_view name) { return ReadButton(name).released; }
 
   // Clamped to [-1, 1]. A value set by code wins over a desktop default ("Horizontal",
   // "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel") for the frame it applies to;
@@ -187,18 +188,18 @@ class InputState {
     Vector2 endPosition;
   };
 
-  void queue_(EventKind kind, int code = 0, Vector3 value = {}, bool flag = false);
-  const ButtonState& key_(KeyCode key) const;
-  const ButtonState& mouseButton_(int button, const char* what) const;
-  void applyEvent_(const Event& event);
+  void Enqueue(EventKind kind, int code = 0, Vector3 value = {}, bool flag = false);
+  const ButtonState& KeyState(KeyCode key) const;
+  const ButtonState& MouseButtonState(int button, const char* what) const;
+  void ApplyEvent(const Event& event);
   // Returns false when the event must wait for the next frame (a finger id that begins
   // again while its previous touch is still being reported as ended).
-  bool applyTouchEvent_(const Event& event);
-  TouchSlot* findTouch_(int fingerId);
-  void changeVirtual_(VirtualOp op, std::string_view name, float value);
-  void applyVirtual_(const PendingVirtual& change);
-  ButtonState readButton_(std::string_view name);
-  float desktopAxis_(std::string_view name, bool& known) const;
+  bool ApplyTouchEvent(const Event& event);
+  TouchSlot* FindTouch(int fingerId);
+  void ChangeVirtual(VirtualOp op, std::string_view name, float value);
+  void ApplyVirtual(const PendingVirtual& change);
+  ButtonState ReadButton(std::string_view name);
+  float DesktopAxis(std::string_view name, bool& known) const;
 
   std::vector<Event> pending_;
   std::vector<Event> applying_;  // ApplyPending's working copy of pending_
@@ -221,4 +222,4 @@ class InputState {
   bool immediateOpen_ = false;  // between ApplyPending and EndImmediateChanges
 };
 
-}  // namespace engine
+}  // namespace engine::input

@@ -3,7 +3,7 @@
 // the others use the game's fixed numbers. Settings store keys as these numbers, so any int
 // converts to a KeyCode, and a code not listed here is still a key that can be held.
 
-namespace engine {
+namespace engine::input {
 
 enum class KeyCode : int {
   None = 0,
@@ -34,4 +34,4 @@ enum class KeyCode : int {
 static_assert(static_cast<int>(KeyCode::Digit9) == 57);
 static_assert(static_cast<int>(KeyCode::Z) == 122);
 
-}  // namespace engine
+}  // namespace engine::input

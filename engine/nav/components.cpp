@@ -15,19 +15,30 @@ void RegisterNavContent(AppContent& app) {
 
 // --- NavMesh ---------------------------------------------------------------------------
 
+namespace {
+// The current device's navigation; without a current device the call logs and does nothing.
+NavWorld* CurrentWorld(const char* caller) {
+  if (Device::Current() == nullptr) {
+    Log::Error(std::string(caller) + ": no device is current");
+    return nullptr;
+  }
+  return &NavWorld::Current();
+}
+}  // namespace
+
 void NavMesh::Build() {
-  if (NavWorld* world = NavWorld::Current("NavMesh.Build")) world->Build();
+  if (NavWorld* world = CurrentWorld("NavMesh.Build")) world->Build();
 }
 
 bool NavMesh::SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) {
   hit = NavMeshHit{};
-  NavWorld* world = NavWorld::Current("NavMesh.SamplePosition");
+  NavWorld* world = CurrentWorld("NavMesh.SamplePosition");
   return world != nullptr && world->SamplePosition(sourcePosition, hit, maxDistance, areaMask);
 }
 
 bool NavMesh::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMeshPath& path) {
   path = NavMeshPath{};
-  NavWorld* world = NavWorld::Current("NavMesh.CalculatePath");
+  NavWorld* world = CurrentWorld("NavMesh.CalculatePath");
   return world != nullptr && world->CalculatePath(source, target, areaMask, path);
 }
 

@@ -34,14 +34,7 @@ float YawOf(const Transform& t) { return t.eulerAngles().y; }
 
 }  // namespace
 
-NavWorld* NavWorld::Current(const char* caller) {
-  Device* device = Device::Current();
-  if (device == nullptr) {
-    Log::Error(std::string(caller) + ": no device is current");
-    return nullptr;
-  }
-  return &Of(*device);
-}
+NavWorld& NavWorld::Current() { return DeviceLocal<NavWorld>::Current(); }
 
 bool NavWorld::EnsureBuilt() {
   if (!built_ || stale_) Build();

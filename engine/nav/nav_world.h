@@ -48,8 +48,8 @@ class NavWorld {
   NavWorld& operator=(const NavWorld&) = delete;
 
   static NavWorld& Of(Device& device) { return device.Local<NavWorld>(); }
-  // The current device's navigation, or null (logged) without a device.
-  static NavWorld* Current(const char* caller);
+  // The current device's navigation, made on first use; a defect without a current device.
+  static NavWorld& Current();
 
   // --- Mesh ----------------------------------------------------------------------------
   void Build();

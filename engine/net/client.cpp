@@ -24,7 +24,7 @@ Client::~Client() {
   for (int id : handlers_) device_.RemovePhaseHandler(id);
 }
 
-Client& Client::Get() { return DeviceLocal<Client>::Get(); }
+Client& Client::Current() { return DeviceLocal<Client>::Current(); }
 Client& Client::Of(Device& device) { return device.Local<Client>(); }
 
 NetworkSettings& Client::settings() {

@@ -1,5 +1,5 @@
 #pragma once
-// The networking client: one per device (Client::Get() on the current device).
+// The networking client: one per device (Client::Current() on the current device).
 //
 // Received messages are dispatched in the frame's BeforeFrame slot, so callbacks, calls,
 // creations and property changes reach the game only there, before the fixed steps; owned
@@ -60,7 +60,7 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // The current device's client.
-  static Client& Get();
+  static Client& Current();
   static Client& Of(Device& device);
   Device& device() const { return device_; }
 
@@ -97,7 +97,7 @@ class Client {
   bool IsReady() const;
   bool IsInRoom() const { return state_ == ClientState::InRoom; }
   bool IsInLobby() const { return state_ == ClientState::InLobby; }
-  const std::string& CurrentRegion() const { return region_; }
+  const std::string& currentRegion() const { return region_; }
   const LobbyRef& currentLobby() const { return lobby_; }
   // Why the last connection ended.
   DisconnectCause disconnectCause() const { return cause_; }

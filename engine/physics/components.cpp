@@ -14,13 +14,6 @@ void RegisterPhysicsContent(AppContent& app) {
   app.AddResourceType("PhysicMaterial", prefs::JsonResourceType<PhysicMaterial>());
 }
 
-namespace {
-PhysicsWorld* WorldOrLog(const char* what) {
-  PhysicsWorld* w = PhysicsWorld::Current();
-  if (w == nullptr) AbortNoDevice(what);
-  return w;
-}
-}  // namespace
 
 // --- Collider --------------------------------------------------------------------------------
 
@@ -34,13 +27,13 @@ Collider::~Collider() {
 }
 
 void Collider::EnableStep() {
-  PhysicsWorld* w = WorldOrLog("PhysicsWorld");
+  PhysicsWorld* w = &PhysicsWorld::Current();
   if (id_ == 0) id_ = w->NextColliderId();
   w->AddCollider(*this);
 }
 
 void Collider::DisableStep() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->RemoveCollider(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->RemoveCollider(*this);
 }
 
 void Collider::SetIsTrigger(bool trigger) {
@@ -69,7 +62,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 Bounds Collider::bounds() const {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr || entry_ == nullptr) return Bounds(transform().position(), Vector3::zero);
   w->Sync();
   auto* e = static_cast<ColliderEntry*>(entry_);
@@ -102,10 +95,10 @@ Rigidbody::~Rigidbody() {
   }
 }
 
-void Rigidbody::EnableStep() { WorldOrLog("PhysicsWorld")->AddBody(*this); }
+void Rigidbody::EnableStep() { PhysicsWorld::Current().AddBody(*this); }
 
 void Rigidbody::DisableStep() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->RemoveBody(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->RemoveBody(*this);
   // Leaving the world stops it: reactivated pooled objects start at rest.
   velocity_ = angularVelocity_ = Vector3::zero;
 }
@@ -116,7 +109,7 @@ BodyEntry* Entry(const Rigidbody& b) { return PhysicsWorld::EntryOf(b); }
 
 void Rigidbody::SetMass(float mass) {
   mass_ = std::max(mass, 1e-7f);
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->BodyChanged(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->BodyChanged(*this);
 }
 void Rigidbody::SetUseGravity(bool use) {
   useGravity_ = use;
@@ -126,11 +119,11 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
   if (kinematic == isKinematic_) return;
   isKinematic_ = kinematic;
   if (kinematic) velocity_ = angularVelocity_ = Vector3::zero;
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->BodyChanged(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->BodyChanged(*this);
 }
 void Rigidbody::SetConstraints(int constraints) {
   constraints_ = constraints & kFreezeAll;
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->BodyChanged(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->BodyChanged(*this);
 }
 void Rigidbody::SetFreezeRotation(bool freeze) {
   SetConstraints(freeze ? (constraints_ | kFreezeRotation) : (constraints_ & ~kFreezeRotation));
@@ -148,11 +141,11 @@ void Rigidbody::SetCenterOfMass(Vector3 local) {
   if (comSet_ && Same(local, com_)) return;
   comSet_ = true;
   com_ = local;
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->BodyChanged(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->BodyChanged(*this);
 }
 void Rigidbody::ResetCenterOfMass() {
   comSet_ = false;
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->BodyChanged(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->BodyChanged(*this);
 }
 Vector3 Rigidbody::worldCenterOfMass() const { return transform().TransformPoint(centerOfMass()); }
 Vector3 Rigidbody::inertiaTensor() const {
@@ -326,13 +319,13 @@ void Rigidbody::AddExplosionForce(float force, Vector3 centre, float radius, flo
 // --- Terrain ----------------------------------------------------------------------------------
 
 Terrain* Terrain::Active() {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   return w == nullptr ? nullptr : w->ActiveTerrain();
 }
 Vector3 Terrain::position() const { return transform().position(); }
-void Terrain::EnableStep() { WorldOrLog("PhysicsWorld")->AddTerrain(*this); }
+void Terrain::EnableStep() { PhysicsWorld::Current().AddTerrain(*this); }
 void Terrain::DisableStep() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->RemoveTerrain(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->RemoveTerrain(*this);
 }
 void Terrain::SetHeights(int resolution, std::vector<float> heights) {
   if (resolution < 0 || heights.size() != static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution)) {
@@ -342,7 +335,7 @@ void Terrain::SetHeights(int resolution, std::vector<float> heights) {
   resolution_ = resolution;
   heights_ = std::move(heights);
   if (auto* c = GetComponent<TerrainCollider>()) {
-    if (PhysicsWorld* w = PhysicsWorld::Current()) w->ShapeChanged(*c);
+    if (PhysicsWorld* w = WorldOfCurrentDevice()) w->ShapeChanged(*c);
   }
 }
 float Terrain::GetHeight(int x, int z) const {
@@ -403,28 +396,28 @@ std::vector<float> Terrain::GetAlphamaps(int x, int z, int width, int height) co
 // --- Rules and settings ---------------------------------------------------------------------------
 
 Vector3 Physics::gravity() {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   return w == nullptr ? Vector3{0, -9.81f, 0} : w->gravity();
 }
 void Physics::SetGravity(Vector3 g) {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetGravity(g);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->SetGravity(g);
 }
 bool Physics::queriesHitTriggers() {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   return w == nullptr || w->queriesHitTriggers();
 }
 void Physics::SetQueriesHitTriggers(bool hit) {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetQueriesHitTriggers(hit);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->SetQueriesHitTriggers(hit);
 }
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->IgnoreLayers(a, b, ignore);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->IgnoreLayers(a, b, ignore);
 }
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   return w != nullptr && w->LayersIgnored(a, b);
 }
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return;
   if (a == nullptr || b == nullptr) {
     w->device().log().Write(LogLevel::Error, "Physics.IgnoreCollision: both colliders are needed");
@@ -438,11 +431,11 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   w->IgnorePair(*a, *b, ignore);
 }
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   return w != nullptr && a != nullptr && b != nullptr && w->PairIgnored(*a, *b);
 }
 void Physics::SyncTransforms() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Sync();
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->Sync();
 }
 
 }  // namespace engine::physics

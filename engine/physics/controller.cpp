@@ -30,7 +30,7 @@ void CharacterController::DisableStep() {
 CollisionFlags CharacterController::Move(Vector3 motion) {
   // A disabled controller is a silent no-op.
   if (!isActiveAndEnabled() || pendingDestroy() || gameObject().pendingDestroy()) return CollisionFlags::None;
-  PhysicsWorld* world = PhysicsWorld::Current();
+  PhysicsWorld* world = WorldOfCurrentDevice();
   if (world == nullptr) return CollisionFlags::None;
   if (!Finite(motion)) {
     world->device().log().Write(LogLevel::Error, "CharacterController.Move: the motion is not finite");
@@ -215,7 +215,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 
 bool CharacterController::SimpleMove(Vector3 speed) {
   if (!isActiveAndEnabled()) return false;
-  PhysicsWorld* world = PhysicsWorld::Current();
+  PhysicsWorld* world = WorldOfCurrentDevice();
   if (world == nullptr) return false;
   const float dt = static_cast<float>(world->device().time().dt);
   simpleFall_ = isGrounded() ? 0.0f : simpleFall_ + world->gravity().y * dt;

@@ -27,11 +27,11 @@ Joint::~Joint() {
 }
 
 void Joint::EnableStep() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->AddJoint(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->AddJoint(*this);
 }
 
 void Joint::DisableStep() {
-  if (PhysicsWorld* w = PhysicsWorld::Current()) w->RemoveJoint(*this);
+  if (PhysicsWorld* w = WorldOfCurrentDevice()) w->RemoveJoint(*this);
 }
 
 namespace {

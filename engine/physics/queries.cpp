@@ -474,7 +474,7 @@ QueryFilter Filter(PhysicsWorld& w, int mask, QueryTriggerInteraction q) {
 std::vector<RaycastHit> Cast(const btConvexShape& shape, const btTransform& from, Vector3 dir, float dist, int mask,
                              QueryTriggerInteraction q, bool all) {
   std::vector<RaycastHit> out;
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return out;
   std::vector<RawHit> hits;
   std::vector<ColliderEntry*> overlaps;
@@ -512,7 +512,7 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                       QueryTriggerInteraction q) {
   hit = RaycastHit{};
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return false;
   std::vector<RawHit> hits;
   RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), hits);
@@ -528,7 +528,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                             QueryTriggerInteraction q) {
   std::vector<RaycastHit> out;
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return out;
   std::vector<RawHit> hits;
   RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), hits);
@@ -606,7 +606,7 @@ std::vector<RaycastHit> Physics::BoxCastAll(Vector3 center, Vector3 halfExtents,
 namespace {
 std::vector<Collider*> Overlap(btCollisionShape& shape, const btTransform& pose, int mask, QueryTriggerInteraction q) {
   std::vector<Collider*> out;
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return out;
   std::vector<ColliderEntry*> found;
   OverlapAll(*w, shape, pose, Filter(*w, mask, q), found);
@@ -646,7 +646,7 @@ bool Physics::CheckCapsule(Vector3 start, Vector3 end, float radius, int layerMa
 // --- Collider calls ------------------------------------------------------------------------------
 
 Vector3 Collider::ClosestPoint(Vector3 position) const {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr || entry_ == nullptr) return position;
   w->Sync();
   auto* e = static_cast<ColliderEntry*>(entry_);
@@ -656,7 +656,7 @@ Vector3 Collider::ClosestPoint(Vector3 position) const {
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
   hit = RaycastHit{};
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr || entry_ == nullptr) return false;
   std::vector<RawHit> hits;
   QueryFilter f;

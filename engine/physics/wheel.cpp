@@ -29,7 +29,7 @@ float CurveValue(const WheelFrictionCurve& c, float slip) {
 }
 
 void WakeParentBody(Component& wheel) {
-  PhysicsWorld* w = PhysicsWorld::Current();
+  PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return;
   if (Rigidbody* rb = wheel.GetComponentInParent<Rigidbody>()) {
     if (BodyEntry* e = w->EntryOf(*rb)) w->WakeBody(*e);

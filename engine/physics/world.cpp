@@ -149,9 +149,11 @@ PhysicsWorld::~PhysicsWorld() {
   bodies_.clear();
 }
 
-PhysicsWorld* PhysicsWorld::Current() {
+PhysicsWorld& PhysicsWorld::Current() { return DeviceLocal<PhysicsWorld>::Current(); }
+
+PhysicsWorld* WorldOfCurrentDevice() {
   Device* d = Device::Current();
-  return d == nullptr ? nullptr : &d->Local<PhysicsWorld>();
+  return d == nullptr ? nullptr : &PhysicsWorld::Of(*d);
 }
 
 // --- Rules ---------------------------------------------------------------------------------------

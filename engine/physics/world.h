@@ -191,8 +191,8 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  // The current device's world (made on first use), or null without a device.
-  static PhysicsWorld* Current();
+  // The current device's world, made on first use; a defect without a current device.
+  static PhysicsWorld& Current();
   static PhysicsWorld& Of(Device& device) { return device.Local<PhysicsWorld>(); }
 
   Device& device() { return device_; }
@@ -347,6 +347,10 @@ class PhysicsWorld {
   friend class FilteringDispatcher;
   friend class PairFilter;
 };
+
+// The current device's world, or null when no device is current: component calls made
+// outside every device (teardown, plain set-up code) do nothing.
+PhysicsWorld* WorldOfCurrentDevice();
 
 // --- Queries over the collider world (queries.cpp) --------------------------------------------
 

@@ -19,7 +19,7 @@ PrefsStore::PrefsStore(Device& device) : PrefsStore(device.settings().dataDir, &
   };
 }
 
-PrefsStore& PrefsStore::Current() { return DeviceLocal<PrefsStore>::Get(); }
+PrefsStore& PrefsStore::Current() { return DeviceLocal<PrefsStore>::Current(); }
 
 PrefsStore& PrefsStore::Of(Device& device) { return DeviceLocal<PrefsStore>::Of(device); }
 

@@ -62,15 +62,15 @@ Camera::Camera(const Camera& other)
       customView_(other.customView_),
       view_(other.view_) {}
 
-void Camera::EnableStep() { RenderSystem::Get().AddCamera(*this); }
-void Camera::DisableStep() { RenderSystem::Get().RemoveCamera(*this); }
+void Camera::EnableStep() { RenderSystem::Current().AddCamera(*this); }
+void Camera::DisableStep() { RenderSystem::Current().RemoveCamera(*this); }
 
-Camera* Camera::current() { return RenderSystem::Get().current(); }
-Event<Camera&>& Camera::onPostRender() { return RenderSystem::Get().onPostRender(); }
+Camera* Camera::current() { return RenderSystem::Current().current(); }
+Event<Camera&>& Camera::onPostRender() { return RenderSystem::Current().onPostRender(); }
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
-  for (const Ref<Camera>& ref : RenderSystem::Get().cameras()) {
+  for (const Ref<Camera>& ref : RenderSystem::Current().cameras()) {
     if (Camera* c = ref.get(); c != nullptr && c->isActiveAndEnabled()) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
@@ -97,7 +97,7 @@ Rect Camera::pixelRect() const {
     w = static_cast<float>(target_->width());
     h = static_cast<float>(target_->height());
   } else {
-    const Screen& screen = Screen::Get();
+    const Screen& screen = Screen::Current();
     w = static_cast<float>(screen.width());
     h = static_cast<float>(screen.height());
   }

@@ -146,11 +146,11 @@ void ParticleSystem::Step(float scaledDt, float unscaledDt) {
 }
 
 void ParticleSystem::EnableStep() {
-  RenderSystem::Get().AddParticleSystem(*this);
+  RenderSystem::Current().AddParticleSystem(*this);
   if (main_.playOnAwake) Play(false);
 }
 
-void ParticleSystem::DisableStep() { RenderSystem::Get().RemoveParticleSystem(*this); }
+void ParticleSystem::DisableStep() { RenderSystem::Current().RemoveParticleSystem(*this); }
 
 Bounds ParticleSystemRenderer::bounds() const {
   Bounds b(transform().position(), Vector3::zero);
@@ -185,12 +185,12 @@ Bounds TrailRenderer::bounds() const {
 
 void TrailRenderer::EnableStep() {
   Renderer::EnableStep();
-  RenderSystem::Get().AddTrail(*this);
+  RenderSystem::Current().AddTrail(*this);
 }
 
 void TrailRenderer::DisableStep() {
   Renderer::DisableStep();
-  RenderSystem::Get().RemoveTrail(*this);
+  RenderSystem::Current().RemoveTrail(*this);
 }
 
 // --- Line ---------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ RenderSystem::~RenderSystem() {
   for (int id : handlerIds_) device_.RemovePhaseHandler(id);
 }
 
-RenderSystem& RenderSystem::Get() { return DeviceLocal<RenderSystem>::Get(); }
+RenderSystem& RenderSystem::Current() { return DeviceLocal<RenderSystem>::Current(); }
 
 Camera* RenderSystem::current() const { return current_.get(); }
 

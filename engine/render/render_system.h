@@ -28,7 +28,7 @@ class RenderSystem {
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
-  static RenderSystem& Get();
+  static RenderSystem& Current();
   static RenderSystem& Of(Device& device) { return device.Local<RenderSystem>(); }
 
   // Enabled cameras on active objects, in registration order.
@@ -84,8 +84,8 @@ class RenderSystem {
 
 // The global culling flip of the current device (mirror cameras set it around their render).
 struct GL {
-  static bool invertCulling() { return RenderSystem::Get().invertCulling(); }
-  static void SetInvertCulling(bool value) { RenderSystem::Get().SetInvertCulling(value); }
+  static bool invertCulling() { return RenderSystem::Current().invertCulling(); }
+  static void SetInvertCulling(bool value) { RenderSystem::Current().SetInvertCulling(value); }
 };
 
 }  // namespace engine::render

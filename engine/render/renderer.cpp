@@ -30,8 +30,8 @@ Renderer::Renderer(const Renderer& other)
 // A renderer that goes without its DisableStep leaves a null handle, which the pass drops.
 Renderer::~Renderer() = default;
 
-void Renderer::EnableStep() { RenderSystem::Get().AddRenderer(*this); }
-void Renderer::DisableStep() { RenderSystem::Get().RemoveRenderer(*this); }
+void Renderer::EnableStep() { RenderSystem::Current().AddRenderer(*this); }
+void Renderer::DisableStep() { RenderSystem::Current().RemoveRenderer(*this); }
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
   return materials_.empty() ? nullptr : materials_.front();

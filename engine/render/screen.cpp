@@ -28,7 +28,7 @@ Screen::Screen(Device& device) {
   resolutions_.erase(std::unique(resolutions_.begin(), resolutions_.end()), resolutions_.end());
 }
 
-Screen& Screen::Get() { return DeviceLocal<Screen>::Get(); }
+Screen& Screen::Current() { return DeviceLocal<Screen>::Current(); }
 
 void Screen::SetResolution(int width, int height, bool fullScreen, int refreshRate) {
   if (width < 1 || height < 1) {

@@ -21,7 +21,7 @@ class Screen {
   explicit Screen(Device& device);
 
   // The current device's screen (aborts without a current device).
-  static Screen& Get();
+  static Screen& Current();
   static Screen& Of(Device& device) { return device.Local<Screen>(); }
 
   int width() const { return current_.width; }

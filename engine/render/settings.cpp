@@ -73,7 +73,7 @@ QualitySettings::QualitySettings(Device& device) {
   SetLevels(std::move(levels));
 }
 
-QualitySettings& QualitySettings::Get() { return DeviceLocal<QualitySettings>::Get(); }
+QualitySettings& QualitySettings::Current() { return DeviceLocal<QualitySettings>::Current(); }
 
 void QualitySettings::SetLevels(QualityLevels levels) {
   if (levels.levels.empty()) levels.levels.push_back(QualityLevel{"Default"});

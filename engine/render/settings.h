@@ -71,7 +71,7 @@ class QualitySettings {
  public:
   // From the resource "QualitySettings" when the app registers that type, else built in.
   explicit QualitySettings(Device& device);
-  static QualitySettings& Get();
+  static QualitySettings& Current();
   static QualitySettings& Of(Device& device) { return device.Local<QualitySettings>(); }
 
   int GetQualityLevel() const { return level_; }

@@ -39,7 +39,7 @@ Bounds Sprite::bounds() const {
 std::shared_ptr<Sprite> Sprite::Find(const std::string& name) { return Library<Sprite>::Find(name); }
 
 std::shared_ptr<Texture> CaptureScreenshotAsTexture() {
-  const Screen& screen = Screen::Get();
+  const Screen& screen = Screen::Current();
   return std::make_shared<Texture>("Screenshot", screen.width(), screen.height());
 }
 

@@ -269,7 +269,7 @@ void Canvas::ForceUpdateCanvases() {
 
 void Canvas::EnableStep() {
   RectOf(gameObject());  // children measure themselves against it
-  UiSystem::Get().AddCanvas(*this);
+  UiSystem::Current().AddCanvas(*this);
 }
 void Canvas::DisableStep() {
   Device* device = Device::Current();

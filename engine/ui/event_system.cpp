@@ -115,11 +115,11 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
-  const PointerEventData* data = UiSystem::Get().pointer(pointerId);
+  const PointerEventData* data = UiSystem::Current().pointer(pointerId);
   return data != nullptr && data->hit;
 }
 
-void EventSystem::EnableStep() { UiSystem::Get().AddEventSystem(*this); }
+void EventSystem::EnableStep() { UiSystem::Current().AddEventSystem(*this); }
 void EventSystem::DisableStep() {
   Device* device = Device::Current();
   if (UiSystem* ui = device == nullptr ? nullptr : device->FindLocal<UiSystem>()) ui->RemoveEventSystem(*this);

@@ -33,8 +33,9 @@ ImFontAtlas& SharedFontAtlas() {
 }
 
 // Keys the library edits text with; Return, Tab and Escape stay with the game's code.
-constexpr KeyCode kEditKeys[] = {KeyCode::Backspace, KeyCode::ArrowLeft, KeyCode::ArrowRight, KeyCode::ArrowUp,
-                                 KeyCode::ArrowDown};
+constexpr input::KeyCode kEditKeys[] = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
+                                        input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
+                                        input::KeyCode::ArrowDown};
 
 ImU32 ToImColor(Color c) {
   const Color32 c32 = Color32::FromColor(c);
@@ -55,11 +56,11 @@ class GuiSystem {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.KeyMap[ImGuiKey_Backspace] = static_cast<int>(KeyCode::Backspace);
-    io.KeyMap[ImGuiKey_LeftArrow] = static_cast<int>(KeyCode::ArrowLeft);
-    io.KeyMap[ImGuiKey_RightArrow] = static_cast<int>(KeyCode::ArrowRight);
-    io.KeyMap[ImGuiKey_UpArrow] = static_cast<int>(KeyCode::ArrowUp);
-    io.KeyMap[ImGuiKey_DownArrow] = static_cast<int>(KeyCode::ArrowDown);
+    io.KeyMap[ImGuiKey_Backspace] = static_cast<int>(input::KeyCode::Backspace);
+    io.KeyMap[ImGuiKey_LeftArrow] = static_cast<int>(input::KeyCode::ArrowLeft);
+    io.KeyMap[ImGuiKey_RightArrow] = static_cast<int>(input::KeyCode::ArrowRight);
+    io.KeyMap[ImGuiKey_UpArrow] = static_cast<int>(input::KeyCode::ArrowUp);
+    io.KeyMap[ImGuiKey_DownArrow] = static_cast<int>(input::KeyCode::ArrowDown);
     ImGui::SetCurrentContext(previous);
     device.AddPhaseHandler(Phase::BeforeGui, [this](Device&) { Open(); });
     device.AddPhaseHandler(Phase::AfterGui, [this](Device&) { Close(); });
@@ -86,13 +87,14 @@ class GuiSystem {
     ImGui::SetCurrentContext(gui.context_);
     return &gui;
   }
-  static GuiSystem* Find() {
+  // The current device's GUI (made on first use), or null when no device is current.
+  static GuiSystem* OfCurrentDevice() {
     Device* device = Device::Current();
     return device == nullptr ? nullptr : &device->Local<GuiSystem>();
   }
 
   void Open() {
-    InputState& input = DeviceInput::Of(device_);
+    input::InputState& input = input::DeviceInput::Of(device_);
     const render::Screen& screen = render::Screen::Of(device_);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -104,15 +106,15 @@ class GuiSystem {
     bool held = input.GetMouseButton(0);
     pressed_ = input.GetMouseButtonDown(0);
     if (input.touchCount() > 0) {
-      const Touch touch = input.GetTouch(0);
+      const input::Touch touch = input.GetTouch(0);
       pointer = touch.position;
-      held = touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled;
-      pressed_ = touch.phase == TouchPhase::Began;
+      held = touch.phase != input::TouchPhase::Ended && touch.phase != input::TouchPhase::Canceled;
+      pressed_ = touch.phase == input::TouchPhase::Began;
     }
     pointer_ = {pointer.x, screenHeight_ - pointer.y};
     io.MousePos = ImVec2(pointer_.x, pointer_.y);
     io.MouseDown[0] = held;
-    for (KeyCode key : kEditKeys) io.KeysDown[static_cast<int>(key)] = input.GetKey(key);
+    for (input::KeyCode key : kEditKeys) io.KeysDown[static_cast<int>(key)] = input.GetKey(key);
     typed_ = UiSystem::Of(device_).typedText();
     charsFed_ = false;
     consumed_.clear();
@@ -235,7 +237,7 @@ class GuiSystem {
     std::string text;
     for (char c : typed_) {
       if (c == '\n' || c == '\r' || c == 27) continue;
-      if (c == '\t' && consumed_.contains(KeyCode::Tab)) continue;
+      if (c == '\t' && consumed_.contains(input::KeyCode::Tab)) continue;
       text.push_back(c);
     }
     if (!text.empty()) ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
@@ -250,7 +252,7 @@ class GuiSystem {
   bool pressed_ = false;
   std::string typed_;
   bool charsFed_ = false;
-  std::set<KeyCode> consumed_;
+  std::set<input::KeyCode> consumed_;
   std::vector<GUIDrawItem> items_;
   std::vector<Frame> stack_;
   int areas_ = 0;
@@ -292,21 +294,21 @@ const GUIStyle* GUISkin::Find(std::string_view style) const {
 // --- GUI ------------------------------------------------------------------------------------------
 
 Color GUI::color() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? Color::white : gui->color_;
 }
 
 void GUI::SetColor(Color color) {
-  if (GuiSystem* gui = GuiSystem::Find()) gui->color_ = color;
+  if (GuiSystem* gui = GuiSystem::OfCurrentDevice()) gui->color_ = color;
 }
 
 std::shared_ptr<const GUISkin> GUI::skin() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? nullptr : gui->skin_;
 }
 
 void GUI::SetSkin(std::shared_ptr<const GUISkin> skin) {
-  if (GuiSystem* gui = GuiSystem::Find()) gui->skin_ = std::move(skin);
+  if (GuiSystem* gui = GuiSystem::OfCurrentDevice()) gui->skin_ = std::move(skin);
 }
 
 void GUI::FocusControl(std::string_view name) {
@@ -314,7 +316,7 @@ void GUI::FocusControl(std::string_view name) {
 }
 
 std::string GUI::GetNameOfFocusedControl() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   if (gui == nullptr) return {};
   return gui->open_ && !gui->focusedNow_.empty() ? gui->focusedNow_ : gui->focusedLast_;
 }
@@ -328,14 +330,14 @@ void GUI::RemoveKeyboardFocus() {
   ImGui::ClearActiveID();
 }
 
-bool GUI::KeyDown(KeyCode key) {
+bool GUI::KeyDown(input::KeyCode key) {
   GuiSystem* gui = GuiSystem::Active("KeyDown");
   if (gui == nullptr || gui->consumed_.contains(key)) return false;
-  if (DeviceInput::Of(gui->device_).GetKeyDown(key)) return true;
-  return key == KeyCode::Tab && gui->typed_.find('\t') != std::string::npos;
+  if (input::DeviceInput::Of(gui->device_).GetKeyDown(key)) return true;
+  return key == input::KeyCode::Tab && gui->typed_.find('\t') != std::string::npos;
 }
 
-void GUI::UseKey(KeyCode key) {
+void GUI::UseKey(input::KeyCode key) {
   if (GuiSystem* gui = GuiSystem::Active("UseKey")) gui->consumed_.insert(key);
 }
 
@@ -359,17 +361,17 @@ void GUI::Label(Rect rect, std::string_view text) {
 }
 
 Vector2 GUI::pointerPosition() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui == nullptr ? Vector2::zero : gui->pointer_;
 }
 
 bool GUI::primaryButtonDown() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui != nullptr && gui->open_ && gui->pressed_;
 }
 
 bool GUI::inPass() {
-  GuiSystem* gui = GuiSystem::Find();
+  GuiSystem* gui = GuiSystem::OfCurrentDevice();
   return gui != nullptr && gui->open_;
 }
 

@@ -71,8 +71,8 @@ struct GUI {
 
   // The key went down this frame and no one consumed it. Tab also counts when typed as a
   // character.
-  static bool KeyDown(KeyCode key);
-  static void UseKey(KeyCode key);
+  static bool KeyDown(input::KeyCode key);
+  static void UseKey(input::KeyCode key);
 
   // A texture in a rect, tinted by the GUI colour and `tint`.
   static void DrawTexture(Rect rect, const std::shared_ptr<render::Texture>& texture, Color tint = Color::white);

@@ -89,14 +89,14 @@ UiSystem::UiSystem(Device& device) : device_(device) {
         typedText_ = std::move(pendingText_);
         pendingText_.clear();
       },
-      DeviceInput::kHandlerOrder + 1));
+      input::DeviceInput::kHandlerOrder + 1));
   handlers_.push_back(device.AddPhaseHandler(Phase::BeforeUpdate, [this](Device&) { DispatchPointers(); }));
   handlers_.push_back(device.AddPhaseHandler(Phase::AfterLate, [this](Device&) { LayoutCanvases(); }, kLayoutOrder));
 }
 
 UiSystem::~UiSystem() = default;
 
-UiSystem& UiSystem::Get() { return DeviceLocal<UiSystem>::Get(); }
+UiSystem& UiSystem::Current() { return DeviceLocal<UiSystem>::Current(); }
 
 void Install(Device& device) {
   UiSystem::Of(device);
@@ -180,12 +180,12 @@ void UiSystem::DispatchPointers() {
     pointers_.clear();
     return;
   }
-  InputState& input = DeviceInput::Of(device_);
-  for (const Touch& touch : input.touches()) {
-    const bool ending = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+  input::InputState& input = input::DeviceInput::Of(device_);
+  for (const input::Touch& touch : input.touches()) {
+    const bool ending = touch.phase == input::TouchPhase::Ended || touch.phase == input::TouchPhase::Canceled;
     Pointer& p = PointerFor(touch.fingerId);
     // A touch that began and ended within one frame is pressed and released in it.
-    const bool press = touch.phase == TouchPhase::Began || (ending && !p.pressed);
+    const bool press = touch.phase == input::TouchPhase::Began || (ending && !p.pressed);
     ProcessPointer(p, touch.position, press, ending, true);
     if (ending) p.live = false;
   }

@@ -33,7 +33,7 @@ class UiSystem {
   UiSystem& operator=(const UiSystem&) = delete;
   ~UiSystem();
 
-  static UiSystem& Get();
+  static UiSystem& Current();
   static UiSystem& Of(Device& device) { return device.Local<UiSystem>(); }
   Device& device() const { return device_; }
 

@@ -626,7 +626,7 @@ void InputField::UpdateLabel() {
 
 void InputField::ActivateInputField() {
   if (readOnly || !IsInteractable() || focused_) return;
-  UiSystem& ui = UiSystem::Get();
+  UiSystem& ui = UiSystem::Current();
   if (InputField* other = ui.focusedField(); other != nullptr && other != this) other->DeactivateInputField();
   focused_ = true;
   const Device& device = ui.device();
@@ -656,13 +656,13 @@ void InputField::OnDeselect() {
 }
 
 void InputField::FrameStep() {
-  if (!focused_ || UiSystem::Get().device().time().frameCount == focusFrame_) return;
-  InputState& input = DeviceInput::Of(UiSystem::Get().device());
+  if (!focused_ || UiSystem::Current().device().time().frameCount == focusFrame_) return;
+  input::InputState& input = input::DeviceInput::Of(UiSystem::Current().device());
   std::u32string chars = Decode(text_);
-  const std::u32string typed = Decode(UiSystem::Get().typedText());
-  bool submit = input.GetKeyDown(KeyCode::Return) || input.GetKeyDown(KeyCode::KeypadEnter);
+  const std::u32string typed = Decode(UiSystem::Current().typedText());
+  bool submit = input.GetKeyDown(input::KeyCode::Return) || input.GetKeyDown(input::KeyCode::KeypadEnter);
   bool changed = false;
-  if (input.GetKeyDown(KeyCode::Backspace) && !chars.empty()) {
+  if (input.GetKeyDown(input::KeyCode::Backspace) && !chars.empty()) {
     chars.pop_back();
     changed = true;
   }
@@ -840,7 +840,7 @@ CursorLockMode Cursor::lockState() {
   Device* device = Device::Current();
   if (device == nullptr) return CursorLockMode::None;
   const CursorLockMode mode = device->Local<CursorState>().mode;
-  const bool locked = DeviceInput::Of(*device).cursorLocked();
+  const bool locked = input::DeviceInput::Of(*device).cursorLocked();
   if (locked) return CursorLockMode::Locked;
   return mode == CursorLockMode::Locked ? CursorLockMode::None : mode;
 }
@@ -849,10 +849,10 @@ void Cursor::SetLockState(CursorLockMode mode) {
   Device* device = Device::Current();
   if (device == nullptr) return;
   device->Local<CursorState>().mode = mode;
-  DeviceInput::Of(*device).SetCursorLocked(mode == CursorLockMode::Locked);
+  input::DeviceInput::Of(*device).SetCursorLocked(mode == CursorLockMode::Locked);
 }
 
-bool Cursor::visible() { return Input::cursorVisible(); }
-void Cursor::SetVisible(bool visible) { Input::SetCursorVisible(visible); }
+bool Cursor::visible() { return input::Input::cursorVisible(); }
+void Cursor::SetVisible(bool visible) { input::Input::SetCursorVisible(visible); }
 
 }  // namespace engine::ui

@@ -34,7 +34,7 @@ Autopilot::~Autopilot() {
 Autopilot& Autopilot::Install(engine::Device& device) { return device.Local<Autopilot>(); }
 
 void Autopilot::AfterFrame() {
-  engine::InputState& input = engine::DeviceInput::Of(device_);
+  engine::input::InputState& input = engine::input::DeviceInput::Of(device_);
   // A tap lasts one frame: the finger that went down is lifted at the end of the next.
   if (fingerDown_) {
     input.InjectTouchEnd(kFinger, fingerAt_);

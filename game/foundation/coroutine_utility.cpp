@@ -75,7 +75,7 @@ Routine CoroutineUtility::WaitForRealTime(float delay) { co_await engine::WaitRe
 
 engine::RoutineHandle CoroutineUtility::StartUnscaledTimeUpdate(engine::Behaviour& host, engine::GameObject& target,
                                                                 float updateTime) {
-  UnscaledUpdaters& updaters = engine::DeviceLocal<UnscaledUpdaters>::Get();
+  UnscaledUpdaters& updaters = engine::DeviceLocal<UnscaledUpdaters>::Current();
   const Ref<engine::GameObject> key(&target);
   if (!updaters.running->insert(key).second) return {};
   auto claim = std::make_unique<Claim>(updaters.running, key);

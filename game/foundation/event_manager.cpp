@@ -25,7 +25,7 @@ struct Events {
   engine::Event<Team> killOtherByCar;
 };
 
-Events& Of() { return engine::DeviceLocal<Events>::Get(); }
+Events& Of() { return engine::DeviceLocal<Events>::Current(); }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ struct GameDataState {
   bool autoJoin = false;
 };
 
-GameDataState& State() { return engine::DeviceLocal<GameDataState>::Get(); }
+GameDataState& State() { return engine::DeviceLocal<GameDataState>::Current(); }
 
 // Keeps the stored text of a record that could not be read in full under `backupKey`.
 void KeepAside(std::string_view key, std::string_view backupKey, const std::string& text, const std::string& why) {

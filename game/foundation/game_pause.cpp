@@ -41,15 +41,15 @@ struct BackdropState {
 
 using PauseService = SceneService<GamePause, ServicePolicy::FoundOnly>;
 
-PauseState& Pause() { return engine::DeviceLocal<PauseState>::Get(); }
-BackState& Back() { return engine::DeviceLocal<BackState>::Get(); }
+PauseState& Pause() { return engine::DeviceLocal<PauseState>::Current(); }
+BackState& Back() { return engine::DeviceLocal<BackState>::Current(); }
 
 }  // namespace
 
 // --- MobileBehaviour -----------------------------------------------------------------------------
 
 void MobileBehaviour::FrameStep() {
-  if (engine::Input::BackReleased()) OnBackPressed();
+  if (engine::input::Input::BackReleased()) OnBackPressed();
 }
 
 // --- GamePause -----------------------------------------------------------------------------------
@@ -90,7 +90,7 @@ void GamePause::SetPause(bool value) {
 
 void GamePause::ApplicationFocusChanged(bool focused) {
   MobileBehaviour::ApplicationFocusChanged(focused);
-  const bool keyboard = engine::Input::keyboardVisible() || engine::ui::TouchScreenKeyboard::visible();
+  const bool keyboard = engine::input::Input::keyboardVisible() || engine::ui::TouchScreenKeyboard::visible();
   if (!focused && !Paused() && !keyboard) SetPause(true);
 }
 
@@ -127,7 +127,7 @@ void PauseUI::ClonedStep(const engine::CloneMap& map) {
 // --- PauseImage ----------------------------------------------------------------------------------
 
 std::shared_ptr<engine::render::RenderTexture> PauseImage::texture() {
-  return engine::DeviceLocal<BackdropState>::Get().texture;
+  return engine::DeviceLocal<BackdropState>::Current().texture;
 }
 
 void PauseImage::CreationStep() { rawImage = GetComponent<engine::ui::RawImage>(); }
@@ -136,10 +136,10 @@ void PauseImage::EnableStep() {
   if (rawImage) rawImage->SetTexture(nullptr);
   engine::render::Camera* camera = StaticCamera::Camera();
   if (camera == nullptr) return;
-  const engine::render::Screen& screen = engine::render::Screen::Get();
+  const engine::render::Screen& screen = engine::render::Screen::Current();
   const int width = screen.width() / SCALE;
   const int height = screen.height() / SCALE;
-  std::shared_ptr<engine::render::RenderTexture>& shared = engine::DeviceLocal<BackdropState>::Get().texture;
+  std::shared_ptr<engine::render::RenderTexture>& shared = engine::DeviceLocal<BackdropState>::Current().texture;
   if (!shared || shared->width() != std::max(width, 1) || shared->height() != std::max(height, 1)) {
     shared = std::make_shared<engine::render::RenderTexture>(width, height, 0);
   }

@@ -50,12 +50,12 @@ struct PoolState {
   bool passCleanUp = false;
 };
 
-PoolState& State() { return engine::DeviceLocal<PoolState>::Get(); }
+PoolState& State() { return engine::DeviceLocal<PoolState>::Current(); }
 
 // Exists for the pool's purposes: not destroyed, and not about to be.
 bool Alive(const Ref<GameObject>& object) { return object && !object->pendingDestroy(); }
 
-Ref<GameObject> Key(const GameObject& object) { return Ref<GameObject>(const_cast<GameObject*>(&object)); }
+Ref<GameObject> Key(const GameObject& object) { return Ref<GameObject>(&object); }
 
 PrefabPool& Pool() {
   PrefabPool* pool = PrefabPool::Instance();
@@ -199,7 +199,7 @@ void PrefabPool::StartDestroy(GameObject& instance, float time, const GameObject
   const Ref<GameObject> object(&instance);
   auto copy = State().copies.find(object);
   const std::uint64_t generation = copy == State().copies.end() ? 0 : copy->second.takes;
-  StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(const_cast<GameObject*>(prefab)), prefab != nullptr,
+  StartRoutine(DestroyWithTime(object, time, Ref<GameObject>(prefab), prefab != nullptr,
                                generation));
 }
 

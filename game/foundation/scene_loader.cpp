@@ -24,7 +24,7 @@ struct LoaderState {
   SceneLoader::ProgressDelegate progressChanged;
 };
 
-LoaderState& State() { return engine::DeviceLocal<LoaderState>::Get(); }
+LoaderState& State() { return engine::DeviceLocal<LoaderState>::Current(); }
 
 }  // namespace
 

@@ -104,7 +104,7 @@ class SceneService {
     engine::Ref<T> instance;
   };
 
-  static Slot& State() { return engine::DeviceLocal<Slot>::Get(); }
+  static Slot& State() { return engine::DeviceLocal<Slot>::Current(); }
   static bool Live(const T* service) { return service != nullptr && !service->pendingDestroy(); }
 };
 

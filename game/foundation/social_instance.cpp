@@ -18,7 +18,7 @@ struct SocialState {
   engine::Event<std::string, bool> leaderboardUpdated;
 };
 
-SocialState& State() { return engine::DeviceLocal<SocialState>::Get(); }
+SocialState& State() { return engine::DeviceLocal<SocialState>::Current(); }
 
 }  // namespace
 

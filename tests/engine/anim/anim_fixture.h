@@ -11,6 +11,7 @@
 #include "engine/core/device.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "tests/support/device_fixture.h"
 
 namespace anim_test {
 
@@ -23,18 +24,11 @@ inline std::shared_ptr<AppContent> AnimContent() {
   return content;
 }
 
-class AnimTest : public ::testing::Test {
+class AnimTest : public test_support::DeviceFixture {
  protected:
-  explicit AnimTest(DeviceSettings settings = {}) : device_(std::move(settings), AnimContent()) { scope_.emplace(device_); }
-  ~AnimTest() override { scope_.reset(); }
+  explicit AnimTest(DeviceSettings settings = {}) { Start(std::move(settings), AnimContent()); }
 
-  void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) device_.Frame(dt);
-  }
-  std::size_t Warnings() const { return const_cast<Device&>(device_).log().Count(LogLevel::Warning); }
-
-  Device device_;
-  std::optional<Device::Scope> scope_;
+  std::size_t Warnings() { return log().Count(LogLevel::Warning); }
 };
 
 }  // namespace anim_test

@@ -127,7 +127,7 @@ TEST_F(AnimationTest, DisabledPlayerStandsStillAndPlaysItsDefaultClipOnEnable) {
   player_->SetEnabled(false);
   Frames(3, 0.1);
   EXPECT_EQ((*player_)["idle"]->time(), 0.0f);
-  device_.time().SetTimeScale(0.5);
+  device().time().SetTimeScale(0.5);
   player_->SetEnabled(true);
   Frames(2, 0.1);  // scaled time
   EXPECT_NEAR((*player_)["idle"]->time(), 0.1f, 1e-4f);

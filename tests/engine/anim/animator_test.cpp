@@ -277,7 +277,7 @@ TEST_F(AnimatorTest, ExitTimeTransitionAndUnscaledTime) {
   t.hasExitTime = true;
   t.exitTime = 1.0f;
   animator_->SetUpdateMode(AnimatorUpdateMode::UnscaledTime);
-  device_.time().SetTimeScale(0.0);
+  device().time().SetTimeScale(0.0);
   animator_->Play("Fire Rifle", 2);
   Frames(24);  // 0.48 s
   EXPECT_EQ(Current(2), "Fire Rifle");

@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/template.h"
 #include "engine/prefs/json.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 
@@ -25,14 +26,10 @@ std::shared_ptr<AppContent> AudioContent() {
   return content;
 }
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public test_support::DeviceFixture {
  protected:
-  AudioTest() : device_(DeviceSettings{}, AudioContent()) { scope_.emplace(device_); }
-  ~AudioTest() override { scope_.reset(); }
+  AudioTest() { Start(DeviceSettings{}, AudioContent()); }
 
-  void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) device_.Frame(dt);
-  }
   // A source at `position` holding `clip`, not playing yet.
   AudioSource* Source(AudioClip* clip, Vector3 position = Vector3::zero) {
     GameObject* go = GameObject::Create("Speaker");
@@ -42,9 +39,6 @@ class AudioTest : public ::testing::Test {
     s->SetClip(clip);
     return s;
   }
-
-  Device device_;
-  std::optional<Device::Scope> scope_;
 };
 
 TEST_F(AudioTest, DefaultsOfANewSource) {
@@ -65,7 +59,7 @@ TEST_F(AudioTest, DefaultsOfANewSource) {
 TEST_F(AudioTest, PlaybackEndsAtLengthOverPitchAndIgnoresTimeScale) {
   AudioSource* s = Source(AudioClip::Create("beep", 1.0f));
   s->SetPitch(-2.0f);  // the magnitude counts
-  device_.time().SetTimeScale(0.0);
+  device().time().SetTimeScale(0.0);
   s->Play();
   ASSERT_TRUE(s->isPlaying());
   Frames(24);  // 0.48 s
@@ -90,7 +84,7 @@ TEST_F(AudioTest, PlayKeepsTimePauseResumesAndANewClipStops) {
   EXPECT_TRUE(s->isPlaying());
   Frames(5);
   EXPECT_NEAR(s->time(), 0.3f, 1e-4f);
-  EXPECT_EQ(AudioSystem::Of(device_).playLog().size(), 1u);  // resuming is not a new start
+  EXPECT_EQ(AudioSystem::Of(device()).playLog().size(), 1u);  // resuming is not a new start
 
   s->SetClip(AudioClip::Create("horn", 1.0f));
   EXPECT_FALSE(s->isPlaying());
@@ -123,7 +117,7 @@ TEST_F(AudioTest, LoopWrapsAndDisableStops) {
   EXPECT_FALSE(s->isPlaying());
   s->Play();  // refused on a disabled source
   EXPECT_FALSE(s->isPlaying());
-  EXPECT_TRUE(device_.log().Contains(LogLevel::Warning, "not active and enabled"));
+  EXPECT_TRUE(device().log().Contains(LogLevel::Warning, "not active and enabled"));
 }
 
 TEST_F(AudioTest, PlayOnEnableStartsWithTheClip) {
@@ -297,7 +291,7 @@ TEST_F(AudioTest, PlayLogKeepsTheLastStarts) {
   AudioSource* s = Source(clip, Vector3(1, 2, 3));
   s->SetVolume(0.5f);
   for (int i = 0; i < 300; ++i) s->PlayOneShot(clip);
-  const auto& log = AudioSystem::Of(device_).playLog();
+  const auto& log = AudioSystem::Of(device()).playLog();
   ASSERT_EQ(log.size(), AudioSystem::kPlayLogCapacity);
   EXPECT_EQ(log.back().clip, "step");
   EXPECT_EQ(log.back().object, "Speaker");

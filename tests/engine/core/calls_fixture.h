@@ -14,6 +14,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "tests/support/device_fixture.h"
 
 namespace calls_test {
 
@@ -84,30 +85,18 @@ class LoudRecorder : public Recorder {
   void Shout() { calls.push_back("SHOUT"); }
 };
 
-class CallsTest : public ::testing::Test {
+// Frames of a quarter second by default: exact in binary, below the 1/3 s cap.
+class CallsTest : public test_support::DeviceFixture {
  protected:
-  CallsTest() {
-    device_ = std::make_unique<Device>(DeviceSettings{}, std::make_shared<AppContent>());
-    scope_.emplace(*device_);
+  CallsTest() : DeviceFixture(0.25) {
+    Start(DeviceSettings{}, std::make_shared<AppContent>());
     object_ = GameObject::Create("Host");
     host_ = object_->AddComponent<Recorder>();
   }
-  ~CallsTest() override {
-    scope_.reset();
-    device_.reset();
-  }
 
-  // Frames of `dt` seconds (a quarter second: exact in binary, below the 1/3 s cap).
-  void Frames(int n, double dt = 0.25) {
-    for (int i = 0; i < n; ++i) device_->Frame(dt);
-  }
-  Device& device() { return *device_; }
-  Logger& log() { return device_->log(); }
   RoutineScheduler& routines() { return device_->Local<RoutineScheduler>(); }
   std::vector<std::string>& calls() { return host_->calls; }
 
-  std::unique_ptr<Device> device_;
-  std::optional<Device::Scope> scope_;
   GameObject* object_ = nullptr;
   Recorder* host_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "engine/core/device.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "tests/support/device_fixture.h"
 
 namespace hooks_test {
 
@@ -26,7 +27,7 @@ struct HookLog {
   std::vector<std::string> Take() { return std::exchange(lines, {}); }
 };
 
-inline HookLog& Journal() { return DeviceLocal<HookLog>::Get(); }
+inline HookLog& Journal() { return DeviceLocal<HookLog>::Current(); }
 
 class Probe : public Behaviour {
   BC_COMPONENT(Probe, Behaviour)
@@ -91,29 +92,17 @@ inline Probe* AddProbe(GameObject& go, std::string label, bool enabled = true) {
   return go.AddComponent<Probe>(std::move(label), enabled);
 }
 
-class DeviceTest : public ::testing::Test {
+// Frames of 0.02 s: exactly one fixed step each.
+class DeviceTest : public test_support::DeviceFixture {
  protected:
   explicit DeviceTest(std::shared_ptr<AppContent> content = std::make_shared<AppContent>())
       : content_(std::move(content)) {
-    device_ = std::make_unique<Device>(DeviceSettings{}, content_);
-    scope_.emplace(*device_);
-  }
-  ~DeviceTest() override {
-    scope_.reset();
-    device_.reset();
+    Start(DeviceSettings{}, content_);
   }
 
-  // Frames of 0.02 s: exactly one fixed step each.
-  void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) device_->Frame(dt);
-  }
   std::vector<std::string> Take() { return Journal().Take(); }
-  Device& device() { return *device_; }
-  Logger& log() { return device_->log(); }
 
   std::shared_ptr<AppContent> content_;
-  std::unique_ptr<Device> device_;
-  std::optional<Device::Scope> scope_;
 };
 
 }  // namespace hooks_test

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +38,53 @@ class FrameOrderTest : public DeviceTest {
   }
 };
 
+// The frame stage that writes a journal line of the test below: a phase handler's line is
+// the phase's name, a hook's "label:hook".
+FrameStage StageOf(const std::string& line) {
+  static const std::map<std::string, FrameStage> kByText{
+      {"Input", FrameStage::Input},
+      {"BeforeFrame", FrameStage::BeforeFrame},
+      {"PhysicsWorld", FrameStage::FixedSteps},
+      {"BeforeUpdate", FrameStage::BeforeUpdate},
+      {"AfterFrame", FrameStage::AfterFrame},
+      {"AfterLate", FrameStage::AfterLate},
+      {"BeforeGui", FrameStage::BeforeGui},
+      {"AfterGui", FrameStage::AfterGui},
+      {"Commit", FrameStage::Commit},
+      {"build Extra", FrameStage::SceneActivation},
+      {"blur", FrameStage::Notices},
+      {"start", FrameStage::Starts},
+      {"physics", FrameStage::FixedSteps},
+      {"routine physics", FrameStage::FixedSteps},
+      {"mark", FrameStage::DelayedCalls},
+      {"frame", FrameStage::FrameHooks},
+      {"routine frame", FrameStage::Routines},
+      {"late", FrameStage::LateHooks},
+      {"gui", FrameStage::GuiHooks},
+      {"routine end-of-frame", FrameStage::EndOfFrame},
+      {"disable", FrameStage::Destruction},
+      {"destroy", FrameStage::Destruction},
+  };
+  const std::size_t colon = line.find(':');
+  auto it = kByText.find(colon == std::string::npos ? line : line.substr(colon + 1));
+  if (it == kByText.end()) ADD_FAILURE() << "no stage for \"" << line << "\"";
+  return it == kByText.end() ? FrameStage::Clocks : it->second;
+}
+
+// The frame's lines are written in the order of the named stage list, and `expected` stages
+// (at least) are seen.
+void ExpectStagesInOrder(const Lines& lines, std::initializer_list<FrameStage> expected) {
+  std::set<FrameStage> seen;
+  FrameStage last = FrameStage::Clocks;
+  for (const std::string& line : lines) {
+    const FrameStage stage = StageOf(line);
+    EXPECT_GE(static_cast<int>(stage), static_cast<int>(last)) << "\"" << line << "\" runs out of its stage's order";
+    last = std::max(last, stage);
+    seen.insert(stage);
+  }
+  for (FrameStage stage : expected) EXPECT_TRUE(seen.contains(stage)) << "stage " << static_cast<int>(stage);
+}
+
 TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
   const char* names[] = {"Input",     "BeforeFrame", "PhysicsWorld", "BeforeUpdate", "AfterFrame",
                          "AfterLate", "BeforeGui",   "AfterGui",     "Commit"};
@@ -53,19 +103,30 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
     SceneManager::LoadScene("Extra", LoadSceneMode::Additive);
     self.on.erase("late");
   };
+  device().Notify(AppNotice::FocusLost);
   EXPECT_EQ(Take(), (Lines{"a:routine begin"}));
 
   Frames(1);
-  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:start", "b:start", "a:physics", "b:physics", "PhysicsWorld",
-                           "BeforeUpdate", "a:mark", "a:frame", "b:frame", "a:routine frame", "AfterFrame",
-                           "a:late", "AfterLate", "BeforeGui", "a:gui", "AfterGui", "a:routine end-of-frame",
-                           "b:disable", "b:destroy", "build Extra", "Commit"}));
+  const Lines first = Take();
+  EXPECT_EQ(first, (Lines{"Input", "a:blur", "b:blur", "BeforeFrame", "a:start", "b:start", "a:physics", "b:physics",
+                          "PhysicsWorld", "BeforeUpdate", "a:mark", "a:frame", "b:frame", "a:routine frame",
+                          "AfterFrame", "a:late", "AfterLate", "BeforeGui", "a:gui", "AfterGui",
+                          "a:routine end-of-frame", "b:disable", "b:destroy", "build Extra", "Commit"}));
+  ExpectStagesInOrder(first, {FrameStage::Input,      FrameStage::Notices,      FrameStage::BeforeFrame,
+                              FrameStage::Starts,     FrameStage::FixedSteps,   FrameStage::BeforeUpdate,
+                              FrameStage::DelayedCalls, FrameStage::FrameHooks, FrameStage::Routines,
+                              FrameStage::AfterFrame, FrameStage::LateHooks,    FrameStage::AfterLate,
+                              FrameStage::BeforeGui,  FrameStage::GuiHooks,     FrameStage::AfterGui,
+                              FrameStage::EndOfFrame, FrameStage::Destruction,  FrameStage::SceneActivation,
+                              FrameStage::Commit});
   EXPECT_EQ(device().time().frameCount, 1);
 
   Frames(1);
-  EXPECT_EQ(Take(), (Lines{"Input", "BeforeFrame", "a:physics", "PhysicsWorld", "a:routine physics",
+  const Lines second = Take();
+  EXPECT_EQ(second, (Lines{"Input", "BeforeFrame", "a:physics", "PhysicsWorld", "a:routine physics",
                            "BeforeUpdate", "a:frame", "AfterFrame", "a:late", "AfterLate", "BeforeGui", "a:gui",
                            "AfterGui", "Commit"}));
+  ExpectStagesInOrder(second, {});
 }
 
 // Object-targeted hooks reach only live behaviours that override them, and a behaviour taken
@@ -195,6 +256,8 @@ TEST_F(DeviceTest, RefsKeyByIdentityAndNeverReachTheirSlotsNextObject) {
   EXPECT_EQ(std::hash<Ref<Behaviour>>{}(asBase), std::hash<Ref<Probe>>{}(probe));
   EXPECT_EQ(asBase.As<Probe>(), probe);
   EXPECT_FALSE(asBase.As<FrameOnly>());
+  const GameObject* readOnly = a;
+  EXPECT_TRUE(Ref(readOnly) == ra) << "a handle made through a pointer to const is the same key";
   const std::uint64_t slot = a->instanceId() & 0xffffffffu;
   std::unordered_set<Ref<GameObject>> keys{ra};
   Destroy(a);
@@ -528,12 +591,12 @@ TEST(DeviceLocalTest, EachDeviceHasItsOwnAndTheyDieAfterTheScenes) {
   Device b(sb, content);
   {
     Device::Scope s(a);
-    DeviceLocal<Counter>::Get().value = 5;
+    DeviceLocal<Counter>::Current().value = 5;
   }
   {
     Device::Scope s(b);
-    EXPECT_EQ(DeviceLocal<Counter>::Get().value, 0);
-    DeviceLocal<Counter>::Get().value = 9;
+    EXPECT_EQ(DeviceLocal<Counter>::Current().value, 0);
+    DeviceLocal<Counter>::Current().value = 9;
   }
   EXPECT_EQ(DeviceLocal<Counter>::Of(a).value, 5);
   EXPECT_EQ(DeviceLocal<Counter>::Find(b)->value, 9);
@@ -545,9 +608,9 @@ TEST(DeviceLocalTest, EachDeviceHasItsOwnAndTheyDieAfterTheScenes) {
   {
     auto d = std::make_unique<Device>(DeviceSettings{}, content);
     Device::Scope s(*d);
-    DeviceLocal<Counter>::Get().value = 3;
+    DeviceLocal<Counter>::Current().value = 3;
     Probe* p = AddProbe(*GameObject::Create("P"), "p");
-    p->on["destroy"] = [&sawLocal](Probe&) { sawLocal = DeviceLocal<Counter>::Get().value == 3; };
+    p->on["destroy"] = [&sawLocal](Probe&) { sawLocal = DeviceLocal<Counter>::Current().value == 3; };
     d.reset();
   }
   EXPECT_TRUE(sawLocal);

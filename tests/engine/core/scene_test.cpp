@@ -102,7 +102,7 @@ TEST_F(SceneTest, LoadByIndexOrNameAndUnknownScenesChangeNothing) {
   EXPECT_NE(GameObject::Find("MenuRoot"), nullptr);
   EXPECT_EQ(log().Count(LogLevel::Error), 4u);
 
-  // Inside a frame a synchronous load waits for step 15: its caller's scene runs on.
+  // Inside a frame a synchronous load waits for SceneActivation: its caller's scene runs on.
   Probe* menu = FindFirst<Probe>();
   menu->on["frame"] = [](Probe& self) {
     SceneManager::LoadScene("Level");

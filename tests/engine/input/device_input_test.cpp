@@ -7,7 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 
-namespace engine {
+namespace engine::input {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -95,4 +95,4 @@ TEST(DeviceInput, WithoutACurrentDeviceReadsAreNeutral) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::input

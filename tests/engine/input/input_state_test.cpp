@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine::input {
 namespace {
 
 // --- Key edges ---------------------------------------------------------------------------
@@ -258,4 +258,4 @@ TEST(InputState, TiltAndKeyboardApplyAtTheNextFrameAndPersist) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::input

@@ -8,7 +8,7 @@
 
 #include "engine/input/input_state.h"
 
-namespace engine {
+namespace engine::input {
 namespace {
 
 struct Reading {
@@ -31,7 +31,8 @@ constexpr Reading kReleased{false, false, true};
 constexpr Reading kTapped{false, true, true};
 
 // --- Timing of presses made by code -------------------------------------------------------
-// A frame here is: ApplyPending (step 2) ... reads (FrameStep) ... EndImmediateChanges (step 9).
+// A frame here is: ApplyPending (Input stage) ... reads (FrameStep) ... EndImmediateChanges
+// (AfterFrame stage).
 
 TEST(VirtualButtons, PressBeforeTheFirstReadIsReadTheSameFrame) {
   InputState input;
@@ -48,10 +49,10 @@ TEST(VirtualButtons, PressAfterReadersRanShowsInTheNextFrame) {
   struct Case {
     const char* name;
     bool readFirst;  // the name was read this frame before the press
-    bool late;       // the press comes after step 9 (UI, late steps)
+    bool late;       // the press comes from AfterFrame on (UI, late hooks)
   };
-  for (Case c : {Case{"after a read", true, false}, Case{"after step 9, unread", false, true},
-                 Case{"after a read and step 9", true, true}}) {
+  for (Case c : {Case{"after a read", true, false}, Case{"from AfterFrame on, unread", false, true},
+                 Case{"after a read and from AfterFrame on", true, true}}) {
     SCOPED_TRACE(c.name);
     InputState input;
     input.ApplyPending();
@@ -237,4 +238,4 @@ TEST(DesktopDefaults, FireButtonsJoinMouseKeysAndTouchPresses) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::input

@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav.h"
+#include "tests/support/device_fixture.h"
 
 namespace nav_test {
 
@@ -67,36 +68,20 @@ inline NavMeshAgent* AddAgent(Vector3 at, int mask = kPedestrian, const char* na
   return agent;
 }
 
-inline std::unique_ptr<Device> MakeDevice(int index = 0) {
+inline DeviceSettings NavSettings(int index = 0) {
   DeviceSettings settings;
   settings.index = index;
   settings.consoleLogLevel = LogLevel::Off;
-  return std::make_unique<Device>(settings, NavContent());
+  return settings;
 }
 
-class NavTest : public ::testing::Test {
- protected:
-  NavTest() : device_(MakeDevice()) { scope_.emplace(*device_); }
-  ~NavTest() override {
-    scope_.reset();
-    device_.reset();
-  }
-  void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) device_->Frame(dt);
-  }
-  // Frames until `done` holds (at most `limit`); true when it did.
-  template <class F>
-  bool FramesUntil(F&& done, int limit = 2000) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      device_->Frame(0.02);
-    }
-    return done();
-  }
-  Logger& log() { return device_->log(); }
+inline std::unique_ptr<Device> MakeDevice(int index = 0) {
+  return std::make_unique<Device>(NavSettings(index), NavContent());
+}
 
-  std::unique_ptr<Device> device_;
-  std::optional<Device::Scope> scope_;
+class NavTest : public test_support::DeviceFixture {
+ protected:
+  NavTest() { Start(NavSettings(), NavContent()); }
 };
 
 inline float Flat(Vector3 a, Vector3 b) { return Vector2::Distance({a.x, a.z}, {b.x, b.z}); }

@@ -61,7 +61,7 @@ class OfflineTest : public ::testing::Test {
     SceneManager::LoadScene("Level");
   }
   void Frame() { device_.Frame(1.0 / 60.0); }
-  Client& client() { return Client::Get(); }
+  Client& client() { return Client::Current(); }
   std::vector<std::string> Take() { return Notes().Take(); }
 
   Device device_;

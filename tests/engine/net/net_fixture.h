@@ -37,7 +37,7 @@ struct Journal {
     return false;
   }
 };
-inline Journal& Notes() { return DeviceLocal<Journal>::Get(); }
+inline Journal& Notes() { return DeviceLocal<Journal>::Current(); }
 
 class Listener : public NetCallbacks {
   BC_COMPONENT(Listener, NetCallbacks)
@@ -108,7 +108,7 @@ class Mover : public NetComponent {
   double lastSentTime = -1.0;  // of the last remote call
 
   void Record(const std::string& what) {
-    const MessageInfo* info = Client::Get().currentCall();
+    const MessageInfo* info = Client::Current().currentCall();
     if (info != nullptr) lastSentTime = info->sentTime;
     Notes().Add(what + (info != nullptr ? " from " + std::to_string(info->senderActor) : ""));
   }

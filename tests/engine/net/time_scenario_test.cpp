@@ -99,7 +99,7 @@ std::uint64_t LossyMinute(std::uint64_t seed) {
     h.AddDevice();
     Device::Scope scope(*h.device(i));
     SceneManager::LoadScene("Level");
-    Client::Get().Connect("eu");
+    Client::Current().Connect("eu");
   }
   auto all = [&](auto&& done) {
     return h.RunUntil([&] {
@@ -117,7 +117,7 @@ std::uint64_t LossyMinute(std::uint64_t seed) {
   std::vector<Mover*> movers;
   for (int i = 0; i < 4; ++i) {
     Device::Scope scope(*h.device(i));
-    movers.push_back(Client::Get().Create("Player", Vector3(0, 0, 0), Quaternion::identity)->GetComponent<Mover>());
+    movers.push_back(Client::Current().Create("Player", Vector3(0, 0, 0), Quaternion::identity)->GetComponent<Mover>());
   }
   const double end = h.now() + 60.0;
   int step = 0;
@@ -127,7 +127,7 @@ std::uint64_t LossyMinute(std::uint64_t seed) {
     if (step % 30 == 0) {
       Device::Scope scope(*h.device(i));
       movers[i]->view()->Call("Hit", Target::Others, step);
-      Client::Get().SetLocalPlayerProperties({{"score", Value(step)}});
+      Client::Current().SetLocalPlayerProperties({{"score", Value(step)}});
     }
     ++step;
   }

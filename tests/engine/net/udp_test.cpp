@@ -28,7 +28,7 @@ TEST(UdpClientTest, TwoDevicesMeetThroughTheLoopback) {
     devices.push_back(std::make_unique<Device>(s, content));
     Device::Scope scope(*devices.back());
     SceneManager::LoadScene("Level");
-    Client::Get().settings().server = "127.0.0.1:" + std::to_string(port);
+    Client::Current().settings().server = "127.0.0.1:" + std::to_string(port);
   }
   double now = 0.0;
   auto run = [&](auto&& done) {
@@ -72,16 +72,16 @@ TEST(UdpClientTest, NoServiceOnThePortFailsToConnect) {
   Device::Scope scope(device);
   SceneManager::LoadScene("Level");
   const std::string server = "127.0.0.1:" + std::to_string(port);
-  Client::Get().settings().server = server;
-  Client::Get().settings().disconnectTimeout = 0.5;
-  ASSERT_TRUE(Client::Get().Connect("eu"));
+  Client::Current().settings().server = server;
+  Client::Current().settings().disconnectTimeout = 0.5;
+  ASSERT_TRUE(Client::Current().Connect("eu"));
   Journal& journal = Notes();
   for (int frame = 0; frame < 600 && journal.lines.empty(); ++frame) {
     device.Frame(1.0 / 60.0);
     usleep(5000);
   }
   EXPECT_EQ(journal.lines, std::vector<std::string>{"failed to connect " + server});
-  EXPECT_EQ(Client::Get().state(), ClientState::NotConnected);
+  EXPECT_EQ(Client::Current().state(), ClientState::NotConnected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
+#include "tests/support/device_fixture.h"
 
 namespace physics_test {
 
@@ -44,7 +45,7 @@ class ContactProbe : public Behaviour {
   }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public test_support::DeviceFixture {
  protected:
   PhysicsTest() {
     content_ = std::make_shared<AppContent>();
@@ -53,18 +54,13 @@ class PhysicsTest : public ::testing::Test {
     content_->SetLayer(9, "Player");
     DeviceSettings settings;
     settings.consoleLogLevel = LogLevel::Off;
-    device_ = std::make_unique<Device>(settings, content_);
-    scope_.emplace(*device_);
+    Start(settings, content_);
   }
-  ~PhysicsTest() override {
-    scope_.reset();
-    device_.reset();
-  }
+  // Probes write into journal_ until the device is gone.
+  ~PhysicsTest() override { Stop(); }
 
   // Frames of 0.02 s: exactly one fixed step each.
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) device_->Frame(0.02);
-  }
+  void Steps(int n) { Frames(n); }
 
   static GameObject* Box(const std::string& name, Vector3 pos, Vector3 size, Quaternion rot = Quaternion::identity) {
     GameObject* go = GameObject::Create(name);
@@ -94,8 +90,6 @@ class PhysicsTest : public ::testing::Test {
   std::vector<std::string> Take() { return std::exchange(journal_, {}); }
 
   std::shared_ptr<AppContent> content_;
-  std::unique_ptr<Device> device_;
-  std::optional<Device::Scope> scope_;
   std::vector<std::string> journal_;
 };
 

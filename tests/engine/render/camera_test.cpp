@@ -77,11 +77,11 @@ TEST_F(CameraTest, PointsBehindTheCameraHaveNegativeDepth) {
 TEST_F(CameraTest, ScreenResolutionChangesAtOnceAndSizesTheCameras) {
   Camera* cam = MakeCamera("cam");
   EXPECT_EQ(cam->pixelWidth(), 1920);
-  Screen::Get().SetResolution(1280, 720, true);
-  EXPECT_EQ(Screen::Get().width(), 1280);
+  Screen::Current().SetResolution(1280, 720, true);
+  EXPECT_EQ(Screen::Current().width(), 1280);
   EXPECT_EQ(cam->pixelHeight(), 720);
-  Screen::Get().SetResolution(0, 720, true);  // refused
-  EXPECT_EQ(Screen::Get().width(), 1280);
+  Screen::Current().SetResolution(0, 720, true);  // refused
+  EXPECT_EQ(Screen::Current().width(), 1280);
 }
 
 TEST_F(CameraTest, CullingHonoursMaskLayerDistancesAndTheFrustum) {

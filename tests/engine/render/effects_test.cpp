@@ -87,7 +87,7 @@ TEST_F(EffectsTest, ParticlesOnUnscaledTimeRunAtTimeScaleZero) {
   ParticleSystem* scaled = MakeEmitter("scaled");
   ParticleSystem* unscaled = MakeEmitter("unscaled");
   unscaled->main().useUnscaledTime = true;
-  device_.time().SetTimeScale(0.0);
+  device().time().SetTimeScale(0.0);
   for (int i = 0; i < 5; ++i) Frame(0.1);
   EXPECT_EQ(scaled->particleCount(), 0);
   EXPECT_EQ(unscaled->particleCount(), 5);
@@ -124,7 +124,7 @@ TEST_F(EffectsTest, LinesInWorldOrLocalSpace) {
   laser->SetPositionCount(2);
   laser->SetPosition(1, {0, 0, 5});
   laser->SetPosition(2, {0, 0, 9});  // out of range: refused
-  EXPECT_EQ(device_.log().Count(LogLevel::Error), 1u);
+  EXPECT_EQ(device().log().Count(LogLevel::Error), 1u);
   EXPECT_EQ(laser->bounds().max(), (Vector3{0, 0, 5}));
   laser->SetUseWorldSpace(false);
   EXPECT_EQ(laser->WorldPositions()[1], (Vector3{10, 0, 5}));

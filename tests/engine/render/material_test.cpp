@@ -69,7 +69,7 @@ TEST_F(MaterialTest, PropertiesFallBackToShaderDefaultsAndMissingOnesAreHarmless
 
   EXPECT_EQ(m.GetFloat("_Missing"), 0.0f);
   EXPECT_EQ(m.GetFloat("_Missing"), 0.0f);
-  EXPECT_EQ(device_.log().Count(LogLevel::Warning), 1u);  // logged once
+  EXPECT_EQ(device().log().Count(LogLevel::Warning), 1u);  // logged once
 
   Material copy(m);
   copy.SetColor("_EmissionColor", Color::black);

@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_content.h"
 #include "engine/render/renderer.h"
+#include "tests/support/device_fixture.h"
 
 namespace render_test {
 
@@ -59,11 +60,13 @@ class RenderProbe : public Behaviour {
   }
 };
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public test_support::DeviceFixture {
  protected:
-  explicit RenderTest(DeviceSettings settings = {}) : device_(settings, RenderContent()), scope_(device_) {}
+  explicit RenderTest(DeviceSettings settings = {}) : DeviceFixture(1.0 / 60.0) {
+    Start(std::move(settings), RenderContent());
+  }
 
-  void Frame(double dt = 1.0 / 60.0) { device_.Frame(dt); }
+  void Frame(double dt = 1.0 / 60.0) { Frames(1, dt); }
 
   Camera* MakeCamera(const std::string& name, Vector3 position = Vector3::zero, Vector3 euler = Vector3::zero) {
     GameObject* go = GameObject::Create(name);
@@ -82,8 +85,6 @@ class RenderTest : public ::testing::Test {
     return go->AddComponent<MeshRenderer>();
   }
 
-  Device device_;
-  Device::Scope scope_;
   std::shared_ptr<Mesh> cube_;
 };
 

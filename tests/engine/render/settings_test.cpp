@@ -11,7 +11,7 @@ namespace {
 TEST(QualityTest, ShippedLevelsApplyTheirRowAndClamp) {
   Device device({}, RenderContent());
   Device::Scope scope(device);
-  QualitySettings& q = QualitySettings::Get();
+  QualitySettings& q = QualitySettings::Current();
   ASSERT_EQ(q.count(), 6);
   EXPECT_EQ(q.names().back(), "Ultra");
   EXPECT_EQ(q.GetQualityLevel(), 3);
@@ -71,16 +71,16 @@ TEST(RenderIsolationTest, QualityAndRenderSettingsStayOnTheirDevice) {
   Device two({}, RenderContent());
   {
     Device::Scope scope(one);
-    QualitySettings::Get().SetQualityLevel(1);
+    QualitySettings::Current().SetQualityLevel(1);
     RenderSettings::Current().fog = true;
     GL::SetInvertCulling(true);
-    Screen::Get().SetResolution(800, 600, true);
+    Screen::Current().SetResolution(800, 600, true);
   }
   Device::Scope scope(two);
-  EXPECT_EQ(QualitySettings::Get().GetQualityLevel(), 3);
+  EXPECT_EQ(QualitySettings::Current().GetQualityLevel(), 3);
   EXPECT_FALSE(RenderSettings::Current().fog);
   EXPECT_FALSE(GL::invertCulling());
-  EXPECT_EQ(Screen::Get().width(), 1920);
+  EXPECT_EQ(Screen::Current().width(), 1920);
 }
 
 }  // namespace

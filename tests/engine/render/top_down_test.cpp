@@ -44,7 +44,7 @@ TEST_F(TopDownTest, DrawsFootprintsInTheirColoursOverTheBackgroundAndRepeatsByte
   options.pixelsPerMetre = 4;
   options.background = Color::black;
   options.labels.push_back({{-18, 0, 18}, "Police 3", Color::white, 1});
-  const TopDownImage image = RenderTopDown(device_, area_, options);
+  const TopDownImage image = RenderTopDown(device(), area_, options);
   ASSERT_EQ(image.width, 160);
   ASSERT_EQ(image.height, 160);
   // +X to the right, +Z up: (x, z) lands at ((x + 20) * 4, (20 - z) * 4).
@@ -64,9 +64,9 @@ TEST_F(TopDownTest, DrawsFootprintsInTheirColoursOverTheBackgroundAndRepeatsByte
   const auto dir = std::filesystem::temp_directory_path() / "bc-render-topdown";
   std::filesystem::create_directories(dir);
   options.path = dir / "a.png";
-  ASSERT_TRUE(DrawTopDown(device_, area_, options));
+  ASSERT_TRUE(DrawTopDown(device(), area_, options));
   options.path = dir / "b.png";
-  ASSERT_TRUE(DrawTopDown(device_, area_, options));
+  ASSERT_TRUE(DrawTopDown(device(), area_, options));
   const std::vector<char> a = Read(dir / "a.png"), b = Read(dir / "b.png");
   EXPECT_GT(a.size(), 8u);
   EXPECT_EQ(a, b);
@@ -80,7 +80,7 @@ TEST_F(TopDownTest, MasksLayersAndRefusesPicturesThatCannotBeMade) {
   TopDownOptions options;
   options.cullingMask = ~(1 << 5);
   options.background = Color::black;
-  EXPECT_EQ(RenderTopDown(device_, area_, options).At(20, 20), (Color32{0, 0, 0, 255}));
+  EXPECT_EQ(RenderTopDown(device(), area_, options).At(20, 20), (Color32{0, 0, 0, 255}));
 
   struct Case {
     Rect area;
@@ -89,12 +89,12 @@ TEST_F(TopDownTest, MasksLayersAndRefusesPicturesThatCannotBeMade) {
   for (const Case& c : {Case{{0, 0, 3000, 10}, 4.0f}, Case{{0, 0, 0, 10}, 1.0f}, Case{{0, 0, 10, 10}, 0.0f},
                         Case{{0, 0, 10, 10}, -1.0f}}) {
     options.pixelsPerMetre = c.ppm;
-    EXPECT_EQ(RenderTopDown(device_, c.area, options).width, 0);
+    EXPECT_EQ(RenderTopDown(device(), c.area, options).width, 0);
   }
-  EXPECT_EQ(device_.log().Count(LogLevel::Error), 4u);
+  EXPECT_EQ(device().log().Count(LogLevel::Error), 4u);
   options.pixelsPerMetre = 1;
   options.path = "/nonexistent-dir/x.png";
-  EXPECT_FALSE(DrawTopDown(device_, area_, options));
+  EXPECT_FALSE(DrawTopDown(device(), area_, options));
 }
 
 }  // namespace

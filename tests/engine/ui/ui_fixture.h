@@ -17,19 +17,25 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/device_fixture.h"
 
 namespace ui_test {
 
 using namespace engine;
 using namespace engine::ui;
+using namespace engine::input;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-inline std::unique_ptr<Device> MakeDevice(int index = 0) {
+inline DeviceSettings UiSettings(int index = 0) {
   DeviceSettings settings;
   settings.index = index;
   settings.consoleLogLevel = LogLevel::Off;
-  auto device = std::make_unique<Device>(settings, std::make_shared<AppContent>());
+  return settings;
+}
+
+inline std::unique_ptr<Device> MakeDevice(int index = 0) {
+  auto device = std::make_unique<Device>(UiSettings(index), std::make_shared<AppContent>());
   Install(*device);
   return device;
 }
@@ -64,10 +70,11 @@ class Recorder : public Behaviour,
   }
 };
 
-class UiTest : public ::testing::Test {
+class UiTest : public test_support::DeviceFixture {
  protected:
-  UiTest() : device_(MakeDevice()) {
-    scope_.emplace(*device_);
+  UiTest() : DeviceFixture(kFrame) {
+    Start(UiSettings(), std::make_shared<AppContent>());
+    Install(device());
     canvasObject_ = GameObject::Create("Canvas");
     canvas_ = canvasObject_->AddComponent<Canvas>();
     RectOf(*canvasObject_);
@@ -75,10 +82,8 @@ class UiTest : public ::testing::Test {
     GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     Canvas::ForceUpdateCanvases();
   }
-  ~UiTest() override {
-    scope_.reset();
-    device_.reset();
-  }
+  // Recorders write into events_ until the device is gone.
+  ~UiTest() override { Stop(); }
 
   // A rect under `parent` (the canvas by default) anchored at the parent's bottom-left, with
   // its bottom-left corner at `at` and size `size`.
@@ -104,7 +109,7 @@ class UiTest : public ::testing::Test {
   }
 
   InputState& input() { return DeviceInput::Of(*device_); }
-  void Frame() { device_->Frame(kFrame); }
+  void Frame() { Frames(1); }
   void Touch(Vector2 at, int finger = 0) {
     input().InjectTouchBegin(finger, at);
     Frame();
@@ -123,8 +128,6 @@ class UiTest : public ::testing::Test {
   }
   std::vector<std::string> Take() { return std::exchange(events_, {}); }
 
-  std::unique_ptr<Device> device_;
-  std::optional<Device::Scope> scope_;
   GameObject* canvasObject_ = nullptr;
   Canvas* canvas_ = nullptr;
   std::vector<std::string> events_;

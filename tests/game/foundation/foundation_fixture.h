@@ -11,6 +11,7 @@
 
 #include "engine/core/device.h"
 #include "engine/core/scene.h"
+#include "tests/support/device_fixture.h"
 
 namespace foundation_test {
 
@@ -22,7 +23,7 @@ inline fs::path MakeTempDir(const char* name) {
   return pattern;
 }
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public test_support::DeviceFixture {
  protected:
   // `contentDir` holds the resources/ folder the device reads settings assets from.
   explicit DeviceTest(std::shared_ptr<engine::AppContent> content = std::make_shared<engine::AppContent>(),
@@ -39,29 +40,16 @@ class DeviceTest : public ::testing::Test {
     engine::DeviceSettings settings;
     settings.dataDir = dir_;
     settings.contentDir = contentDir_;
-    device_ = std::make_unique<engine::Device>(settings, content_);
-    scope_.emplace(*device_);
-  }
-  void Stop() {
-    scope_.reset();
-    device_.reset();
+    DeviceFixture::Start(settings, content_);
   }
   // The device goes away (as a killed app) and starts again from its data folder.
   void Restart() {
     Stop();
     Start();
   }
-  void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) device_->Frame(dt);
-  }
-  engine::Device& device() { return *device_; }
-  engine::Logger& log() { return device_->log(); }
-
   std::shared_ptr<engine::AppContent> content_;
   fs::path contentDir_;
   fs::path dir_;
-  std::unique_ptr<engine::Device> device_;
-  std::optional<engine::Device::Scope> scope_;
 };
 
 }  // namespace foundation_test

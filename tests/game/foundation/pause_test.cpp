@@ -88,7 +88,7 @@ TEST_F(PauseTest, TheSavedSoundSwitchBoundsTheListenerVolume) {
 }
 
 TEST_F(PauseTest, LosingFocusPausesUnlessTheKeyboardIsUp) {
-  engine::InputState& input = engine::DeviceInput::Of(device());
+  engine::input::InputState& input = engine::input::DeviceInput::Of(device());
   input.InjectKeyboardVisible(true);
   device().Notify(engine::AppNotice::FocusLost);
   Frames(1);
@@ -117,10 +117,10 @@ class BackKeyTest : public UiTest {
     return back;
   }
   void PressBack() {
-    engine::InputState& input = engine::DeviceInput::Of(device());
-    input.InjectKeyDown(engine::KeyCode::Escape);
+    engine::input::InputState& input = engine::input::DeviceInput::Of(device());
+    input.InjectKeyDown(engine::input::KeyCode::Escape);
     Frames(1);
-    input.InjectKeyUp(engine::KeyCode::Escape);
+    input.InjectKeyUp(engine::input::KeyCode::Escape);
     Frames(1);
   }
   std::vector<std::string> clicks;
@@ -187,7 +187,7 @@ TEST_F(BackdropTest, TheActiveCameraDrawsIntoAFifteenthOfTheScreenUntilHidden) {
   EXPECT_EQ(camera->targetTexture(), nullptr);
   EXPECT_EQ(other->targetTexture(), nullptr);
 
-  engine::render::Screen::Get().SetResolution(1280, 720, true);
+  engine::render::Screen::Current().SetResolution(1280, 720, true);
   backdrop->SetActive(true);
   EXPECT_EQ(game::PauseImage::texture()->width(), 1280 / 15);
   EXPECT_EQ(other->targetTexture(), game::PauseImage::texture());

@@ -43,7 +43,7 @@ class StartUpTest : public DeviceTest {
     ASSERT_NE(go, nullptr) << name;
     const auto corners = engine::ui::RectOf(*go).GetWorldCorners();
     const engine::Vector2 middle{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-    engine::InputState& input = engine::DeviceInput::Of(device());
+    engine::input::InputState& input = engine::input::DeviceInput::Of(device());
     input.InjectTouchBegin(0, middle);
     input.InjectTouchEnd(0, middle);
     Frames(2);
@@ -157,10 +157,10 @@ TEST_F(StartUpTest, MenuSettingsOpenByTapAndCloseByTheBackKey) {
   auto* panel = settings->GetComponent<game::GUIGroup>();
   EXPECT_TRUE(panel->IsShown());
   Frames(20);
-  engine::InputState& input = engine::DeviceInput::Of(device());
-  input.InjectKeyDown(engine::KeyCode::Escape);
+  engine::input::InputState& input = engine::input::DeviceInput::Of(device());
+  input.InjectKeyDown(engine::input::KeyCode::Escape);
   Frames(1);
-  input.InjectKeyUp(engine::KeyCode::Escape);
+  input.InjectKeyUp(engine::input::KeyCode::Escape);
   Frames(1);
   EXPECT_EQ(panel->stage, game::GUIGroup::Stage::HIDING);
   Frames(20);
