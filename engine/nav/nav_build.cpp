@@ -193,6 +193,7 @@ void NavWorld::Release() {
   carveQueue_.clear();
   carveQueued_.clear();
   dirtyTiles_.clear();
+  tilesRebuilt_ = 0;
   built_ = false;
 }
 
@@ -582,6 +583,7 @@ void NavWorld::RebuildTile(int tx, int tz) {
     carveQueued_[i] = 0;
     std::erase(carveQueue_, static_cast<int>(i));
   }
+  ++tilesRebuilt_;
   meshChanged_ = true;
 }
 

@@ -289,6 +289,8 @@ void NavWorld::SyncObstacles() {
     o.carvedCenter = c;
     o.carvedYaw = yaw;
     o.carvedExtents = extents;
+    o.stillCenter = c;  // standing here: later moves count from the carve
+    o.stillYaw = yaw;
   }
   // One batch: each queued tile is built once for all of this update's changes, up to the
   // settings' budget; the rest wait for the next updates.

@@ -79,6 +79,8 @@ class NavWorld {
   void SetMeshSharing(bool on) { sharing_ = on; }
   // Tiles whose carve change waits for a later update.
   int pendingCarveTiles() const { return static_cast<int>(carveQueue_.size()); }
+  // Tiles rebuilt since the last build, for links and carves.
+  long tilesRebuilt() const { return tilesRebuilt_; }
 
   // Off-mesh connections of the links, handed to every tile build.
   struct LinkState {
@@ -215,6 +217,7 @@ class NavWorld {
   std::vector<char> carveQueued_;    // per tile: in carveQueue_
   std::vector<const Carve*> carves_;  // reused by every tile build
   int carveCount_ = 0;
+  long tilesRebuilt_ = 0;
   unsigned int nextLinkId_ = 1;
   std::vector<LinkState> links_;
   std::vector<std::unique_ptr<AgentState>> agents_;  // by slot; null when free
