@@ -6,7 +6,8 @@
 // query mix of a city device (overlaps of 150-300 m, 6 rays per bot per step, 10 traffic
 // rays per car per second).
 //
-//   BM_NavBuild         the mesh build of the city
+//   BM_NavBuild         the full mesh build of the city (sharing and the cache file off)
+//   BM_NavCacheLoad     the build of a second start: the mesh read from its cache file
 //   BM_CityFrame        one 0.02 s frame; counters: mean and p99 of the fixed step and of the
 //                       navigation update, in milliseconds
 //   BM_DeviceMemory/N   heap in use per device with N city devices in the process (reads 0
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav.h"
+#include "engine/nav/nav_world.h"
 #include "engine/physics/physics.h"
 
 namespace {
@@ -165,7 +168,8 @@ std::shared_ptr<AppContent> CityContent() {
   return content;
 }
 
-void BuildCity(std::uint64_t seed) {
+// `navSeconds`, when given, receives the time of the mesh build.
+void BuildCity(std::uint64_t seed, double* navSeconds = nullptr) {
   const float span = BlockCentre(kBlocks - 1);
   StaticBox("Roads", {span * 0.5f, -0.5f, span * 0.5f}, {span + kBlock + 2 * kRoad, 1, span + kBlock + 2 * kRoad}, 3);
   for (int x = 0; x < kBlocks; ++x) {
@@ -240,7 +244,9 @@ void BuildCity(std::uint64_t seed) {
     }
   }
   GameObject::Create("Scanner")->AddComponent<Scanner>();
+  const auto navStart = std::chrono::steady_clock::now();
   NavMesh::Build();
+  if (navSeconds != nullptr) *navSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - navStart).count();
   for (int i = 0; i < 50; ++i) {
     GameObject* go = GameObject::Create("Pedestrian");
     // On the sidewalk ring round the block's building.
@@ -281,9 +287,37 @@ void Report(benchmark::State& state, const char* name, std::vector<double> sampl
 void BM_NavBuild(benchmark::State& state) {
   auto device = CityDevice(0);
   Device::Scope scope(*device);
+  NavWorld::Of(*device).SetMeshSharing(false);
   for (auto _ : state) NavMesh::Build();
 }
 BENCHMARK(BM_NavBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_NavCacheLoad(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bc_bench_navcache";
+  std::filesystem::remove_all(dir);
+  DeviceSettings settings;
+  settings.consoleLogLevel = LogLevel::Error;
+  settings.contentDir = BC_CONTENT_DIR;
+  settings.dataDir = dir;
+  {
+    Device first(settings, CityContent());  // builds the mesh and writes the cache file
+    Device::Scope scope(first);
+    BuildCity(1);
+  }
+  int loaded = 0;
+  for (auto _ : state) {
+    // A second start: a new device, alone in the process, reads the file.
+    Device device(settings, CityContent());
+    Device::Scope scope(device);
+    double seconds = 0;
+    BuildCity(1, &seconds);
+    state.SetIterationTime(seconds);
+    loaded += NavWorld::Of(device).meshOrigin() == NavWorld::MeshOrigin::Loaded ? 1 : 0;
+  }
+  state.counters["loaded"] = loaded;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_NavCacheLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_CityFrame(benchmark::State& state) {
   auto device = CityDevice(0);

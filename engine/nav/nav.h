@@ -56,6 +56,9 @@ struct NavigationSettings : Asset {
   // Per device.
   int maxAgents = 128;
   int maxObstacles = 256;
+  // Tiles rebuilt for carves per navigation update (at least 1); the rest wait for the next
+  // updates, oldest first, and agents use the tiles as last built meanwhile.
+  int carveTilesPerFrame = 4;
 
   template <class V>
   void Fields(V& v) {
@@ -70,6 +73,7 @@ struct NavigationSettings : Asset {
     v("areaCosts", areaCosts);
     v("maxAgents", maxAgents);
     v("maxObstacles", maxObstacles);
+    v("carveTilesPerFrame", carveTilesPerFrame);
   }
 };
 
@@ -210,8 +214,13 @@ class NavMeshAgent : public Behaviour {
 
 enum class NavMeshObstacleShape { Capsule = 0, Box = 1 };
 
-// Something agents go around: carving cuts it out of the mesh, otherwise agents avoid it
-// like a standing agent. Carving follows its motion after 0.1 m or 5 degrees.
+// Something agents go around: carving cuts it out of the mesh, otherwise (and while its carve
+// is not yet in the mesh) agents avoid it like a standing agent.
+//   - It moves when it goes further than carvingMoveThreshold or turns more than 5 degrees
+//     from where it last moved. A moving obstacle does not carve; it carves once it has not
+//     moved for carvingTimeToStationary seconds of game time (counted from when carving
+//     started, for a new carve).
+//   - A carve follows the obstacle only after a move past the threshold (or a change of size).
 class NavMeshObstacle : public Behaviour {
   BC_COMPONENT(NavMeshObstacle, Behaviour)
   NavMeshObstacleShape shape = NavMeshObstacleShape::Box;
@@ -220,6 +229,8 @@ class NavMeshObstacle : public Behaviour {
   float radius = 0.5f;             // capsule
   float height = 2.0f;             // capsule
   bool carving = false;
+  float carvingMoveThreshold = 0.1f;     // metres
+  float carvingTimeToStationary = 0.0f;  // seconds; 0 carves at once
 
   void EnableStep() override;
   void DisableStep() override;

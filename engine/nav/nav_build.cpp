@@ -1,14 +1,20 @@
 // Building the tiled mesh: source triangles are bucketed per tile, each tile is voxelised by
-// Recast into height-field layers that the tile cache keeps (uncompressed), and the tile
-// cache turns them into mesh tiles, carving obstacles and adding the links' connections.
+// Recast into height-field layers (kept uncompressed), and each layer becomes a Detour tile,
+// with the carves marked into it and the links' connections added. The layers and the tiles
+// without carves or links make the shared BuiltMesh; each device copies the tiles into its
+// own mesh and rebuilds a tile from its layers when a link or a carve over it changes.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
 #include <Recast.h>
 
 #include "engine/core/log.h"
@@ -18,7 +24,7 @@
 
 namespace engine::nav {
 
-// Tile cache layers are kept as they are: carving decodes them often, memory is cheap here.
+// Layers are kept as they are: carving decodes them often, memory is cheap here.
 struct NavWorld::Compressor : dtTileCacheCompressor {
   int maxCompressedSize(const int bufferSize) override { return bufferSize; }
   dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
@@ -40,7 +46,8 @@ struct NavWorld::Compressor : dtTileCacheCompressor {
 // Turns Recast areas (area + 1) into mesh areas and flags (area i is flag bit i), and hands
 // every link to the tile; the mesh builder keeps those that start inside it.
 struct NavWorld::MeshProcess : dtTileCacheMeshProcess {
-  explicit MeshProcess(const NavWorld& world) : world(world) {}
+  const std::vector<LinkState>* links = nullptr;  // null for the shared tiles: no link
+  const std::vector<LinkState> noLinks;
 
   void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
     for (int i = 0; i < params->polyCount; ++i) {
@@ -59,7 +66,8 @@ struct NavWorld::MeshProcess : dtTileCacheMeshProcess {
     flags.clear();
     dirs.clear();
     ids.clear();
-    for (const LinkState& l : world.links()) {
+    if (links == nullptr) links = &noLinks;
+    for (const LinkState& l : *links) {
       if (!l.placed) continue;
       verts.insert(verts.end(), l.start, l.start + 3);
       verts.insert(verts.end(), l.end, l.end + 3);
@@ -78,7 +86,6 @@ struct NavWorld::MeshProcess : dtTileCacheMeshProcess {
     params->offMeshConCount = static_cast<int>(ids.size());
   }
 
-  const NavWorld& world;
   std::vector<float> verts;
   std::vector<float> rads;
   std::vector<unsigned char> areas;
@@ -160,6 +167,9 @@ NavWorld::NavWorld(Device& device) : device_(device) {
   handler_ = device.AddPhaseHandler(Phase::AfterFrame, [this](Device&) { Update(); }, -100);
   avoidance_ = dtAllocObstacleAvoidanceQuery();
   if (avoidance_ != nullptr) avoidance_->init(kMaxNeighbours, 8);
+  alloc_ = std::make_unique<dtTileCacheAlloc>();
+  compressor_ = std::make_unique<Compressor>();
+  process_ = std::make_unique<MeshProcess>();
   Device::Scope scope(device);
   // Even a build made while the scene was activating may have missed colliders enabled after
   // it, so every load makes the mesh stale.
@@ -174,18 +184,16 @@ NavWorld::~NavWorld() {
 }
 
 void NavWorld::Release() {
-  source_ = BuildInput{};
-  buckets_.clear();
-  if (cache_ != nullptr) dtFreeTileCache(cache_);
   if (query_ != nullptr) dtFreeNavMeshQuery(query_);
   if (mesh_ != nullptr) dtFreeNavMesh(mesh_);
-  cache_ = nullptr;
   query_ = nullptr;
   mesh_ = nullptr;
-  for (ObstacleState& o : obstacles_) {
-    o.carved = false;
-    o.ref = 0;
-  }
+  for (ObstacleState& o : obstacles_) o.carved = false;
+  carveCount_ = 0;
+  carveQueue_.clear();
+  carveQueued_.clear();
+  dirtyTiles_.clear();
+  tilesRebuilt_ = 0;
   built_ = false;
 }
 
@@ -195,6 +203,10 @@ void NavWorld::Build() {
 }
 
 void NavWorld::BuildMesh() {
+  // The mesh in use is kept until the new one is had: a rebuild from the same inputs shares it.
+  const std::shared_ptr<const BuiltMesh> previous = std::move(data_);
+  data_.reset();
+  origin_kind_ = MeshOrigin::None;
   Release();
   stale_ = false;
   meshChanged_ = true;
@@ -215,56 +227,78 @@ void NavWorld::BuildMesh() {
     return;
   }
 
-  float bmin[3], bmax[3];
-  rcCalcBounds(input.vertices.data(), static_cast<int>(input.vertices.size() / 3), bmin, bmax);
-  std::copy(bmin, bmin + 3, origin_);
-  tileWorld_ = static_cast<float>(st.tileSize) * st.cellSize;
-  tilesX_ = static_cast<int>(std::ceil((bmax[0] - bmin[0]) / tileWorld_)) + 1;
-  tilesZ_ = static_cast<int>(std::ceil((bmax[2] - bmin[2]) / tileWorld_)) + 1;
-
-  const int maxLayers = 8;
-  const int tileBits = std::min(NextPow2Bits(static_cast<unsigned>(tilesX_ * tilesZ_ * maxLayers)), 14);
-  const int polyBits = 22 - tileBits;
-
-  alloc_ = std::make_unique<dtTileCacheAlloc>();
-  compressor_ = std::make_unique<Compressor>();
-  process_ = std::make_unique<MeshProcess>(*this);
-
-  dtTileCacheParams tcp{};
-  std::copy(origin_, origin_ + 3, tcp.orig);
-  tcp.cs = st.cellSize;
-  tcp.ch = st.cellHeight;
-  tcp.width = st.tileSize;
-  tcp.height = st.tileSize;
-  tcp.walkableHeight = st.agentHeight;
-  tcp.walkableRadius = st.agentRadius;
-  tcp.walkableClimb = st.agentClimb;
-  tcp.maxSimplificationError = 1.3f;
-  tcp.maxTiles = tilesX_ * tilesZ_ * maxLayers;
-  tcp.maxObstacles = std::max(1, st.maxObstacles);
-
-  dtNavMeshParams mp{};
-  std::copy(origin_, origin_ + 3, mp.orig);
-  mp.tileWidth = tileWorld_;
-  mp.tileHeight = tileWorld_;
-  mp.maxTiles = 1 << tileBits;
-  mp.maxPolys = 1 << polyBits;
-
-  cache_ = dtAllocTileCache();
-  mesh_ = dtAllocNavMesh();
-  query_ = dtAllocNavMeshQuery();
-  if (cache_ == nullptr || mesh_ == nullptr || query_ == nullptr ||
-      dtStatusFailed(cache_->init(&tcp, alloc_.get(), compressor_.get(), process_.get())) ||
-      dtStatusFailed(mesh_->init(&mp)) || dtStatusFailed(query_->init(mesh_, 4096))) {
-    Log::Error("Navigation: the mesh could not be set up (" + std::to_string(tilesX_) + " x " +
-               std::to_string(tilesZ_) + " tiles)");
+  const std::uint64_t key = MeshKey(input, st);
+  MeshOrigin origin = MeshOrigin::Built;
+  std::shared_ptr<const BuiltMesh> mesh;
+  if (!sharing_) {
+    mesh = BuildShared(std::move(input), key);
+  } else if (previous != nullptr && previous->key == key) {
+    mesh = previous;
+    origin = MeshOrigin::Shared;
+  } else {
+    bool made = false;
+    mesh = SharedMeshes::Process().Get(key, [&] {
+      made = true;
+      return LoadOrBuild(std::move(input), key, origin);
+    });
+    if (!made) origin = MeshOrigin::Shared;
+  }
+  if (mesh == nullptr) return;
+  const std::filesystem::path& dir = device_.settings().dataDir;
+  std::error_code ec;
+  if (sharing_ && origin == MeshOrigin::Shared && !dir.empty() && !std::filesystem::exists(MeshCachePath(dir, key), ec)) {
+    std::string error;
+    if (!SaveBuiltMesh(*mesh, MeshCachePath(dir, key), error)) Log::Warning("Navigation: the mesh cache was not kept: " + error);
+  }
+  data_ = mesh;
+  if (!Instantiate()) {
     Release();
+    data_.reset();
     return;
   }
+  origin_kind_ = origin;
+  built_ = true;
+  for (LinkState& l : links_) l.placed = false;  // placed again by the next update
+  SyncLinks();
+}
+
+std::shared_ptr<const BuiltMesh> NavWorld::LoadOrBuild(BuildInput input, std::uint64_t key, MeshOrigin& origin) const {
+  const std::filesystem::path& dir = device_.settings().dataDir;
+  const std::filesystem::path file = dir.empty() ? std::filesystem::path{} : MeshCachePath(dir, key);
+  std::error_code ec;
+  if (!dir.empty() && std::filesystem::exists(file, ec)) {
+    std::string error;
+    if (auto mesh = LoadBuiltMesh(file, key, error)) {
+      origin = MeshOrigin::Loaded;
+      return mesh;
+    }
+    Log::Warning("Navigation: the mesh cache " + file.filename().string() + " is damaged (" + error +
+                 "); the mesh is built again");
+  }
+  origin = MeshOrigin::Built;
+  auto mesh = BuildShared(std::move(input), key);
+  std::string error;
+  if (mesh != nullptr && !dir.empty() && !SaveBuiltMesh(*mesh, file, error)) {
+    Log::Warning("Navigation: the mesh cache was not kept: " + error);
+  }
+  return mesh;
+}
+
+std::shared_ptr<const BuiltMesh> NavWorld::BuildShared(BuildInput input, std::uint64_t key) const {
+  const NavigationSettings& st = settings_;
+  auto m = std::make_shared<BuiltMesh>();
+  m->key = key;
+  float bmin[3], bmax[3];
+  rcCalcBounds(input.vertices.data(), static_cast<int>(input.vertices.size() / 3), bmin, bmax);
+  std::copy(bmin, bmin + 3, m->origin);
+  m->tileWorld = static_cast<float>(st.tileSize) * st.cellSize;
+  m->tilesX = static_cast<int>(std::ceil((bmax[0] - bmin[0]) / m->tileWorld)) + 1;
+  m->tilesZ = static_cast<int>(std::ceil((bmax[2] - bmin[2]) / m->tileWorld)) + 1;
+  const std::size_t tiles = static_cast<std::size_t>(m->tilesX * m->tilesZ);
 
   // Bucket the triangles per tile (with the border the voxeliser needs).
   const float border = (std::ceil(st.agentRadius / st.cellSize) + 3.0f) * st.cellSize;
-  std::vector<std::vector<int>> buckets(static_cast<std::size_t>(tilesX_ * tilesZ_));
+  std::vector<std::vector<int>> buckets(tiles);
   for (int t = 0; t < static_cast<int>(input.areas.size()); ++t) {
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (int k = 0; k < 3; ++k) {
@@ -274,18 +308,30 @@ void NavWorld::BuildMesh() {
       lo[1] = std::min(lo[1], p[2]);
       hi[1] = std::max(hi[1], p[2]);
     }
-    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - origin_[0]) / tileWorld_)));
-    const int x1 = std::min(tilesX_ - 1, static_cast<int>(std::floor((hi[0] + border - origin_[0]) / tileWorld_)));
-    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - origin_[2]) / tileWorld_)));
-    const int z1 = std::min(tilesZ_ - 1, static_cast<int>(std::floor((hi[1] + border - origin_[2]) / tileWorld_)));
+    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - m->origin[0]) / m->tileWorld)));
+    const int x1 = std::min(m->tilesX - 1, static_cast<int>(std::floor((hi[0] + border - m->origin[0]) / m->tileWorld)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - m->origin[2]) / m->tileWorld)));
+    const int z1 = std::min(m->tilesZ - 1, static_cast<int>(std::floor((hi[1] + border - m->origin[2]) / m->tileWorld)));
     for (int z = z0; z <= z1; ++z) {
-      for (int x = x0; x <= x1; ++x) buckets[static_cast<std::size_t>(z * tilesX_ + x)].push_back(t);
+      for (int x = x0; x <= x1; ++x) buckets[static_cast<std::size_t>(z * m->tilesX + x)].push_back(t);
     }
   }
-  for (int z = 0; z < tilesZ_; ++z) {
-    for (int x = 0; x < tilesX_; ++x) {
-      const auto& tris = buckets[static_cast<std::size_t>(z * tilesX_ + x)];
-      if (!tris.empty() && BuildTile(input, tris, x, z)) cache_->buildNavMeshTilesAt(x, z, mesh_);
+  m->tileLayers.resize(tiles);
+  for (int z = 0; z < m->tilesZ; ++z) {
+    for (int x = 0; x < m->tilesX; ++x) {
+      const std::size_t i = static_cast<std::size_t>(z * m->tilesX + x);
+      const std::size_t first = m->layers.size();
+      if (!buckets[i].empty()) BuildLayers(*m, input, buckets[i], x, z, m->layers);
+      for (std::size_t l = first; l < m->layers.size(); ++l) m->tileLayers[i].push_back(static_cast<int>(l));
+    }
+  }
+  const std::vector<const Carve*> none;
+  for (const auto& layer : m->layers) {
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (BuildNavTile(layer, none, nullptr, data, size) && data != nullptr) {
+      m->navTiles.emplace_back(data, data + size);
+      dtFree(data);
     }
   }
   // Walkable triangles only, kept for surface heights.
@@ -296,14 +342,47 @@ void NavWorld::BuildMesh() {
              TooSteep(input.corner(t, 0), input.corner(t, 1), input.corner(t, 2), walkableCos);
     });
   }
-  source_ = std::move(input);
-  buckets_ = std::move(buckets);
-  built_ = true;
-  for (LinkState& l : links_) l.placed = false;  // placed again by the next update
-  SyncLinks();
+  m->source = std::move(input);
+  m->buckets = std::move(buckets);
+  return m;
 }
 
-bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, int tx, int tz) {
+bool NavWorld::Instantiate() {
+  const BuiltMesh& m = *data_;
+  std::copy(m.origin, m.origin + 3, origin_);
+  tileWorld_ = m.tileWorld;
+  tilesX_ = m.tilesX;
+  tilesZ_ = m.tilesZ;
+  const int maxLayers = 8;
+  const int tileBits = std::min(NextPow2Bits(static_cast<unsigned>(tilesX_ * tilesZ_ * maxLayers)), 14);
+  const int polyBits = 22 - tileBits;
+  dtNavMeshParams mp{};
+  std::copy(origin_, origin_ + 3, mp.orig);
+  mp.tileWidth = tileWorld_;
+  mp.tileHeight = tileWorld_;
+  mp.maxTiles = 1 << tileBits;
+  mp.maxPolys = 1 << polyBits;
+  mesh_ = dtAllocNavMesh();
+  query_ = dtAllocNavMeshQuery();
+  if (mesh_ == nullptr || query_ == nullptr || dtStatusFailed(mesh_->init(&mp)) ||
+      dtStatusFailed(query_->init(mesh_, 4096))) {
+    Log::Error("Navigation: the mesh could not be set up (" + std::to_string(tilesX_) + " x " +
+               std::to_string(tilesZ_) + " tiles)");
+    return false;
+  }
+  for (const auto& tile : m.navTiles) {
+    const int size = static_cast<int>(tile.size());
+    auto* copy = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
+    if (copy == nullptr) continue;
+    std::memcpy(copy, tile.data(), tile.size());
+    if (dtStatusFailed(mesh_->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(copy);
+  }
+  carveQueued_.assign(static_cast<std::size_t>(tilesX_ * tilesZ_), 0);
+  return true;
+}
+
+bool NavWorld::BuildLayers(const BuiltMesh& grid, const BuildInput& input, const std::vector<int>& tris, int tx,
+                           int tz, std::vector<std::vector<unsigned char>>& layers) const {
   const NavigationSettings& st = settings_;
   rcContext ctx(false);
   const int walkableHeight = static_cast<int>(std::ceil(st.agentHeight / st.cellHeight));
@@ -311,10 +390,12 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
   const int walkableRadius = static_cast<int>(std::ceil(st.agentRadius / st.cellSize));
   const int borderSize = walkableRadius + 3;
   const int size = st.tileSize + borderSize * 2;
-  float bmin[3] = {origin_[0] + tx * tileWorld_ - borderSize * st.cellSize, origin_[1],
-                   origin_[2] + tz * tileWorld_ - borderSize * st.cellSize};
-  float bmax[3] = {origin_[0] + (tx + 1) * tileWorld_ + borderSize * st.cellSize, origin_[1],
-                   origin_[2] + (tz + 1) * tileWorld_ + borderSize * st.cellSize};
+  const float* origin = grid.origin;
+  const float tileWorld = grid.tileWorld;
+  float bmin[3] = {origin[0] + tx * tileWorld - borderSize * st.cellSize, origin[1],
+                   origin[2] + tz * tileWorld - borderSize * st.cellSize};
+  float bmax[3] = {origin[0] + (tx + 1) * tileWorld + borderSize * st.cellSize, origin[1],
+                   origin[2] + (tz + 1) * tileWorld + borderSize * st.cellSize};
   // Height range of the tile's triangles.
   float ymin = 1e30f, ymax = -1e30f;
   for (int t : tris) {
@@ -375,10 +456,8 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
                                              &data, &dataSize))) {
       continue;
     }
-    if (dtStatusFailed(cache_->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
-      dtFree(data);
-      continue;
-    }
+    layers.emplace_back(data, data + dataSize);
+    dtFree(data);
     added = true;
   }
   if (!ok) Log::Error("Navigation: tile " + std::to_string(tx) + "," + std::to_string(tz) + " failed to build");
@@ -386,6 +465,70 @@ bool NavWorld::BuildTile(const BuildInput& input, const std::vector<int>& tris, 
   rcFreeCompactHeightfield(chf);
   rcFreeHeightField(solid);
   return added;
+
+}
+
+bool NavWorld::BuildNavTile(const std::vector<unsigned char>& layerData, const std::vector<const Carve*>& carves,
+                            const std::vector<LinkState>* links, unsigned char*& navData, int& navSize) const {
+  const NavigationSettings& st = settings_;
+  navData = nullptr;
+  navSize = 0;
+  dtTileCacheAlloc* alloc = alloc_.get();
+  alloc->reset();
+  dtTileCacheLayer* layer = nullptr;
+  // The pass-through compressor only reads the shared layer.
+  if (dtStatusFailed(dtDecompressTileCacheLayer(alloc, compressor_.get(), const_cast<unsigned char*>(layerData.data()),
+                                                static_cast<int>(layerData.size()), &layer))) {
+    return false;
+  }
+  const dtTileCacheLayerHeader& h = *layer->header;
+  const float cs = st.cellSize, ch = st.cellHeight;
+  // The layer's cells as bounds, as the carves are tested against them.
+  const float lo[3] = {h.bmin[0] + h.minx * cs, h.bmin[1], h.bmin[2] + h.miny * cs};
+  const float hi[3] = {h.bmin[0] + (h.maxx + 1) * cs, h.bmax[1], h.bmin[2] + (h.maxy + 1) * cs};
+  for (const Carve* c : carves) {
+    if (!dtOverlapBounds(lo, hi, c->bmin, c->bmax)) continue;
+    if (c->box) {
+      dtMarkBoxArea(*layer, h.bmin, cs, ch, c->center, c->half, c->rotAux, 0);
+    } else {
+      dtMarkCylinderArea(*layer, h.bmin, cs, ch, c->center, c->half[0], c->half[1] * 2.0f, 0);
+    }
+  }
+  const int walkableClimbVx = static_cast<int>(st.agentClimb / st.cellHeight);
+  dtTileCacheContourSet* contours = dtAllocTileCacheContourSet(alloc);
+  dtTileCachePolyMesh* polys = dtAllocTileCachePolyMesh(alloc);
+  bool ok = contours != nullptr && polys != nullptr &&
+            dtStatusSucceed(dtBuildTileCacheRegions(alloc, *layer, walkableClimbVx)) &&
+            dtStatusSucceed(dtBuildTileCacheContours(alloc, *layer, walkableClimbVx, 1.3f, *contours)) &&
+            dtStatusSucceed(dtBuildTileCachePolyMesh(alloc, *contours, *polys));
+  if (ok && polys->npolys > 0) {
+    dtNavMeshCreateParams params{};
+    params.verts = polys->verts;
+    params.vertCount = polys->nverts;
+    params.polys = polys->polys;
+    params.polyAreas = polys->areas;
+    params.polyFlags = polys->flags;
+    params.polyCount = polys->npolys;
+    params.nvp = DT_VERTS_PER_POLYGON;
+    params.walkableHeight = st.agentHeight;
+    params.walkableRadius = st.agentRadius;
+    params.walkableClimb = st.agentClimb;
+    params.tileX = h.tx;
+    params.tileY = h.ty;
+    params.tileLayer = h.tlayer;
+    params.cs = cs;
+    params.ch = ch;
+    params.buildBvTree = false;
+    dtVcopy(params.bmin, h.bmin);
+    dtVcopy(params.bmax, h.bmax);
+    process_->links = links;
+    process_->process(&params, polys->areas, polys->flags);
+    ok = dtCreateNavMeshData(&params, &navData, &navSize);
+  }
+  dtFreeTileCachePolyMesh(alloc, polys);
+  dtFreeTileCacheContourSet(alloc, contours);
+  dtFreeTileCacheLayer(alloc, layer);
+  return ok;
 }
 
 bool NavWorld::TileOf(Vector3 p, int& tx, int& tz) const {
@@ -396,14 +539,15 @@ bool NavWorld::TileOf(Vector3 p, int& tx, int& tz) const {
 
 float NavWorld::SurfaceY(Vector3 p) const {
   int tx = 0, tz = 0;
-  if (buckets_.empty() || tileWorld_ <= 0.0f || !TileOf(p, tx, tz)) return p.y;
+  if (data_ == nullptr || mesh_ == nullptr || !TileOf(p, tx, tz)) return p.y;
+  const BuildInput& source = data_->source;
   const float above = p.y + 0.05f;
   const float below = p.y - settings_.agentClimb - 2.0f * settings_.cellHeight;
   float best = -Mathf::Infinity;
   const float pt[3] = {p.x, p.y, p.z};
-  for (int t : buckets_[static_cast<std::size_t>(tz * tilesX_ + tx)]) {
+  for (int t : data_->buckets[static_cast<std::size_t>(tz * tilesX_ + tx)]) {
     float h = 0.0f;
-    if (!dtClosestHeightPointTriangle(pt, source_.corner(t, 0), source_.corner(t, 1), source_.corner(t, 2), h) ||
+    if (!dtClosestHeightPointTriangle(pt, source.corner(t, 0), source.corner(t, 1), source.corner(t, 2), h) ||
         h > above || h < below) {
       continue;
     }
@@ -414,7 +558,78 @@ float NavWorld::SurfaceY(Vector3 p) const {
 
 void NavWorld::RebuildTilesAt(Vector3 p) {
   int tx = 0, tz = 0;
-  if (cache_ != nullptr && TileOf(p, tx, tz)) dirtyTiles_.insert({tx, tz});
+  if (mesh_ == nullptr || !TileOf(p, tx, tz)) return;
+  const int i = tz * tilesX_ + tx;
+  if (std::find(dirtyTiles_.begin(), dirtyTiles_.end(), i) == dirtyTiles_.end()) dirtyTiles_.push_back(i);
+}
+
+void NavWorld::RebuildTile(int tx, int tz) {
+  const std::size_t i = static_cast<std::size_t>(tz * tilesX_ + tx);
+  carves_.clear();
+  for (const ObstacleState& o : obstacles_) {
+    if (o.carved) carves_.push_back(&o.carve);
+  }
+  for (int l : data_->tileLayers[i]) {
+    const std::vector<unsigned char>& layer = data_->layers[static_cast<std::size_t>(l)];
+    dtTileCacheLayerHeader header;
+    std::memcpy(&header, layer.data(), sizeof header);
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!BuildNavTile(layer, carves_, &links_, data, size)) continue;  // the last built tile stays
+    mesh_->removeTile(mesh_->getTileRefAt(tx, tz, header.tlayer), nullptr, nullptr);
+    if (data != nullptr && dtStatusFailed(mesh_->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+  }
+  if (carveQueued_[i] != 0) {
+    carveQueued_[i] = 0;
+    std::erase(carveQueue_, static_cast<int>(i));
+  }
+  ++tilesRebuilt_;
+  meshChanged_ = true;
+}
+
+void NavWorld::QueueCarveTiles(const Carve& c) {
+  int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  TileOf({c.bmin[0], 0, c.bmin[2]}, x0, z0);
+  TileOf({c.bmax[0], 0, c.bmax[2]}, x1, z1);
+  // Layers are voxelised with a border; a carve at a tile's edge may reach the next one.
+  for (int z = std::max(0, z0 - 1); z <= std::min(tilesZ_ - 1, z1 + 1); ++z) {
+    for (int x = std::max(0, x0 - 1); x <= std::min(tilesX_ - 1, x1 + 1); ++x) {
+      const std::size_t i = static_cast<std::size_t>(z * tilesX_ + x);
+      if (carveQueued_[i] != 0) continue;
+      bool touched = false;
+      const float cs = settings_.cellSize;
+      for (int l : data_->tileLayers[i]) {
+        dtTileCacheLayerHeader h;
+        std::memcpy(&h, data_->layers[static_cast<std::size_t>(l)].data(), sizeof h);
+        const float lo[3] = {h.bmin[0] + h.minx * cs, h.bmin[1], h.bmin[2] + h.miny * cs};
+        const float hi[3] = {h.bmin[0] + (h.maxx + 1) * cs, h.bmax[1], h.bmin[2] + (h.maxy + 1) * cs};
+        touched = touched || dtOverlapBounds(lo, hi, c.bmin, c.bmax);
+      }
+      if (!touched) continue;
+      carveQueued_[i] = 1;
+      carveQueue_.push_back(static_cast<int>(i));
+    }
+  }
+}
+
+bool NavWorld::CarveQueued(const Carve& c) const {
+  int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  TileOf({c.bmin[0], 0, c.bmin[2]}, x0, z0);
+  TileOf({c.bmax[0], 0, c.bmax[2]}, x1, z1);
+  for (int z = std::max(0, z0 - 1); z <= std::min(tilesZ_ - 1, z1 + 1); ++z) {
+    for (int x = std::max(0, x0 - 1); x <= std::min(tilesX_ - 1, x1 + 1); ++x) {
+      if (carveQueued_[static_cast<std::size_t>(z * tilesX_ + x)] != 0) return true;
+    }
+  }
+  return false;
+}
+
+void NavWorld::BuildQueuedCarveTiles() {
+  const int budget = std::max(1, settings_.carveTilesPerFrame);
+  for (int built = 0; built < budget && !carveQueue_.empty(); ++built) {
+    const int i = carveQueue_.front();
+    RebuildTile(i % tilesX_, i / tilesX_);
+  }
 }
 
 }  // namespace engine::nav

@@ -176,17 +176,16 @@ void NavWorld::SyncLinks() {
       Log::Warning("NavMeshLink '" + link->name() + "' is longer than a navigation tile and may not connect");
     }
   }
-  if (dirtyTiles_.empty() || cache_ == nullptr) return;
-  for (const auto& [tx, tz] : dirtyTiles_) cache_->buildNavMeshTilesAt(tx, tz, mesh_);
+  if (mesh_ == nullptr) return;
+  for (int i : dirtyTiles_) RebuildTile(i % tilesX_, i / tilesX_);
   dirtyTiles_.clear();
-  meshChanged_ = true;
 }
 
 // --- Obstacles ---------------------------------------------------------------------------
 
 void NavWorld::AddObstacle(NavMeshObstacle& obstacle) {
   for (std::size_t i = 0; i < obstacles_.size(); ++i) {
-    if (!obstacles_[i].obstacle && obstacles_[i].ref == 0) {
+    if (!obstacles_[i].obstacle && !obstacles_[i].carved) {
       obstacles_[i] = ObstacleState{};
       obstacles_[i].obstacle = &obstacle;
       obstacle.slot_.index = static_cast<int>(i);
@@ -204,39 +203,25 @@ void NavWorld::RemoveObstacle(NavMeshObstacle& obstacle) {
   if (i < 0 || i >= static_cast<int>(obstacles_.size())) return;
   // The carve is undone at the next update; the slot stays taken until then.
   obstacles_[static_cast<std::size_t>(i)].obstacle = nullptr;
+  obstacles_[static_cast<std::size_t>(i)].seen = false;
 }
 
-void NavWorld::FlushTileCache() {
-  if (cache_ == nullptr) return;
-  bool upToDate = false;
-  for (int guard = 0; guard < 100000 && !upToDate; ++guard) {
-    if (dtStatusFailed(cache_->update(0.0f, mesh_, &upToDate))) break;
-  }
-  meshChanged_ = true;
+void NavWorld::Uncarve(ObstacleState& o) {
+  if (!o.carved) return;
+  o.carved = false;
+  --carveCount_;
+  QueueCarveTiles(o.carve);
 }
 
 void NavWorld::SyncObstacles() {
-  if (cache_ == nullptr) return;
-  bool requested = false;
-  auto request = [&](auto&& call) {
-    dtStatus status = call();
-    if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {  // the request queue is full: drain it
-      FlushTileCache();
-      status = call();
-    }
-    requested = true;
-    return dtStatusSucceed(status);
-  };
+  if (mesh_ == nullptr || data_ == nullptr) return;
+  const double now = device_.time().time;
   for (ObstacleState& o : obstacles_) {
     NavMeshObstacle* obstacle = o.obstacle.get();
     const bool want = obstacle != nullptr && obstacle->isActiveAndEnabled() && obstacle->carving;
     if (!want) {
-      if (o.carved) {
-        const dtObstacleRef ref = o.ref;
-        request([&] { return cache_->removeObstacle(ref); });
-        o.carved = false;
-        o.ref = 0;
-      }
+      o.seen = false;
+      Uncarve(o);
       continue;
     }
     const Transform& t = obstacle->transform();
@@ -253,35 +238,63 @@ void NavWorld::SyncObstacles() {
     // The carve keeps agents' centres a radius away, as the build does at walls.
     extents.x += settings_.agentRadius;
     extents.z += settings_.agentRadius;
-    if (o.carved && Vector3::Distance(c, o.carvedCenter) <= kCarveMove &&
-        std::fabs(Mathf::DeltaAngle(yaw, o.carvedYaw)) <= kCarveTurn && extents == o.carvedExtents) {
+
+    const float threshold = std::max(0.0f, obstacle->carvingMoveThreshold);
+    auto beyond = [&](Vector3 at, float atYaw) {
+      return Vector3::Distance(c, at) > threshold || std::fabs(Mathf::DeltaAngle(yaw, atYaw)) > kCarveTurn;
+    };
+    if (!o.seen || beyond(o.stillCenter, o.stillYaw)) {
+      o.movedAt = now;  // a new carve waits as if the obstacle had just stopped
+      o.stillCenter = c;
+      o.stillYaw = yaw;
+    }
+    o.seen = true;
+    if (now - o.movedAt < static_cast<double>(obstacle->carvingTimeToStationary)) {
+      Uncarve(o);  // moving: no carve until it stands still long enough
       continue;
     }
-    if (o.carved) {
-      const dtObstacleRef ref = o.ref;
-      request([&] { return cache_->removeObstacle(ref); });
-      o.carved = false;
-      o.ref = 0;
-    }
-    dtObstacleRef ref = 0;
-    bool added = false;
-    if (obstacle->shape == NavMeshObstacleShape::Box) {
-      added = request([&] { return cache_->addBoxObstacle(F(c), F(extents), yaw * Mathf::Deg2Rad, &ref); });
-    } else {
-      const Vector3 bottom = c - Vector3::up * extents.y;
-      added = request([&] { return cache_->addObstacle(F(bottom), extents.x, extents.y * 2.0f, &ref); });
-    }
-    if (!added) {
+    if (o.carved && !beyond(o.carvedCenter, o.carvedYaw) && extents == o.carvedExtents) continue;
+    Uncarve(o);
+    if (carveCount_ >= std::max(1, settings_.maxObstacles)) {
       Log::Warning("NavMeshObstacle '" + obstacle->name() + "' cannot carve: the obstacle capacity is full");
       continue;
     }
+    Carve& carve = o.carve;
+    carve = Carve{};
+    carve.box = obstacle->shape == NavMeshObstacleShape::Box;
+    if (carve.box) {
+      std::copy(F(c), F(c) + 3, carve.center);
+      std::copy(F(extents), F(extents) + 3, carve.half);
+      const float half = 0.5f * yaw * Mathf::Deg2Rad;
+      carve.rotAux[0] = std::cos(half) * std::sin(-half);
+      carve.rotAux[1] = std::cos(half) * std::cos(half) - 0.5f;
+      const float reach = 1.41f * std::max(extents.x, extents.z);
+      const float lo[3] = {c.x - reach, c.y - extents.y, c.z - reach};
+      const float hi[3] = {c.x + reach, c.y + extents.y, c.z + reach};
+      std::copy(lo, lo + 3, carve.bmin);
+      std::copy(hi, hi + 3, carve.bmax);
+    } else {
+      const Vector3 bottom = c - Vector3::up * extents.y;
+      std::copy(F(bottom), F(bottom) + 3, carve.center);
+      carve.half[0] = extents.x;
+      carve.half[1] = extents.y;
+      const float lo[3] = {bottom.x - extents.x, bottom.y, bottom.z - extents.x};
+      const float hi[3] = {bottom.x + extents.x, bottom.y + extents.y * 2.0f, bottom.z + extents.x};
+      std::copy(lo, lo + 3, carve.bmin);
+      std::copy(hi, hi + 3, carve.bmax);
+    }
     o.carved = true;
-    o.ref = ref;
+    ++carveCount_;
+    QueueCarveTiles(carve);
     o.carvedCenter = c;
     o.carvedYaw = yaw;
     o.carvedExtents = extents;
+    o.stillCenter = c;  // standing here: later moves count from the carve
+    o.stillYaw = yaw;
   }
-  if (requested) FlushTileCache();
+  // One batch: each queued tile is built once for all of this update's changes, up to the
+  // settings' budget; the rest wait for the next updates.
+  BuildQueuedCarveTiles();
   // Slots of removed obstacles are free once their carve is gone.
   while (!obstacles_.empty() && !obstacles_.back().obstacle && !obstacles_.back().carved) obstacles_.pop_back();
 }
@@ -528,7 +541,7 @@ void NavWorld::MoveAgent(AgentState& s, float dt) {
     }
     for (const ObstacleState& ob : obstacles_) {
       const NavMeshObstacle* o = ob.obstacle.get();
-      if (o == nullptr || !o->isActiveAndEnabled() || o->carving) continue;
+      if (o == nullptr || !o->isActiveAndEnabled() || (ob.carved && !CarveQueued(ob.carve))) continue;
       const Transform& t = o->transform();
       const Vector3 c = t.TransformPoint(o->center);
       const Vector3 scale = t.lossyScale();

@@ -1,11 +1,11 @@
 #pragma once
-// The navigation of one device: the tiled mesh and its tile cache, the query object, and the
-// state of every registered link, agent and obstacle. Components reach it through
+// The navigation of one device: its tiled mesh (built from the shared BuiltMesh, then changed
+// by links and carves), the query object, and the state of every registered link, agent and
+// obstacle. Components reach it through
 // NavWorld::Of(device); the device's AfterFrame slot runs Update.
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,25 +13,13 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
-#include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
 
 #include "engine/core/device.h"
+#include "engine/nav/built_mesh.h"
 #include "engine/nav/nav.h"
 
 namespace engine::nav {
-
-// Source triangles for a build, in world space, with their Recast area (0: not walkable).
-struct BuildInput {
-  std::vector<float> vertices;            // x, y, z per vertex
-  std::vector<int> triangles;             // three vertex indices per triangle
-  std::vector<unsigned char> areas;       // per triangle: area + 1, or 0
-
-  // Corner k (0-2) of triangle t, as x, y, z.
-  const float* corner(int t, int k) const {
-    return vertices.data() + triangles[static_cast<std::size_t>(t * 3 + k)] * 3;
-  }
-};
 
 // The Recast area of geometry on `object`: its nearest NavMeshArea marker (on it or an
 // ancestor) plus one, or 0 (not walkable) for area 1 and areas out of range.
@@ -82,6 +70,18 @@ class NavWorld {
   // Applies link and carving changes, then moves the agents.
   void Update();
 
+  // --- Build origin and carving progress (tests and benchmarks) -----------------------
+  enum class MeshOrigin { None, Built, Shared, Loaded };
+  // Where the last build's mesh came from: built here, another device's, or the cache file.
+  MeshOrigin meshOrigin() const { return origin_kind_; }
+  const BuiltMesh* builtMesh() const { return data_.get(); }
+  // With sharing off, every build is a full one and neither reads nor writes the cache file.
+  void SetMeshSharing(bool on) { sharing_ = on; }
+  // Tiles whose carve change waits for a later update.
+  int pendingCarveTiles() const { return static_cast<int>(carveQueue_.size()); }
+  // Tiles rebuilt since the last build, for links and carves.
+  long tilesRebuilt() const { return tilesRebuilt_; }
+
   // Off-mesh connections of the links, handed to every tile build.
   struct LinkState {
     Ref<NavMeshLink> link;
@@ -114,20 +114,52 @@ class NavWorld {
   };
 
  private:
+  // A carve as the tiles mark it: an oriented box or an upright cylinder (from its bottom).
+  struct Carve {
+    bool box = true;
+    float center[3] = {0, 0, 0};  // box centre, or cylinder bottom
+    float half[3] = {0, 0, 0};    // box half extents; cylinder radius, half height
+    float rotAux[2] = {0, 0};     // the box's yaw as the marking wants it
+    float bmin[3] = {0, 0, 0}, bmax[3] = {0, 0, 0};
+  };
   struct ObstacleState {
     Ref<NavMeshObstacle> obstacle;
-    dtObstacleRef ref = 0;
-    bool carved = false;
+    bool carved = false;  // `carve` is in the mesh, or queued for it
+    Carve carve;
     Vector3 carvedCenter;
     float carvedYaw = 0.0f;
     Vector3 carvedExtents;
+    // Motion: where it was when last seen to move past its threshold, and when.
+    bool seen = false;
+    Vector3 stillCenter;
+    float stillYaw = 0.0f;
+    double movedAt = 0.0;
   };
   struct MeshProcess;
   struct Compressor;
 
   void Release();
   void BuildMesh();
-  bool BuildTile(const BuildInput& input, const std::vector<int>& tris, int tx, int ty);
+  // The full build of `input` into a shareable mesh; null when the mesh cannot be made.
+  std::shared_ptr<const BuiltMesh> BuildShared(BuildInput input, std::uint64_t key) const;
+  // The cache file's mesh when it is sound, else a full build written to the file.
+  std::shared_ptr<const BuiltMesh> LoadOrBuild(BuildInput input, std::uint64_t key, MeshOrigin& origin) const;
+  // Sets up this device's Detour mesh from the shared one; false when it cannot.
+  bool Instantiate();
+  // Voxelises one tile into height-field layers (appended to `layers`).
+  bool BuildLayers(const BuiltMesh& grid, const BuildInput& input, const std::vector<int>& tris, int tx, int tz,
+                   std::vector<std::vector<unsigned char>>& layers) const;
+  // A Detour tile (allocated by Detour) from a layer, with `carves` marked and the links
+  // given; null when the layer has no polygon, false on failure.
+  bool BuildNavTile(const std::vector<unsigned char>& layer, const std::vector<const Carve*>& carves,
+                    const std::vector<LinkState>* links, unsigned char*& navData, int& navSize) const;
+  // Builds the tile at (tx, tz) now, with the current carves and links.
+  void RebuildTile(int tx, int tz);
+  void QueueCarveTiles(const Carve& carve);
+  // Some tile under the carve waits in the queue.
+  bool CarveQueued(const Carve& carve) const;
+  void Uncarve(ObstacleState& o);
+  void BuildQueuedCarveTiles();
   dtQueryFilter Filter(int areaMask) const;
   bool FindNearest(Vector3 p, Vector3 halfExtents, int areaMask, dtPolyRef& ref, Vector3& nearest) const;
   // The polygons from start to end into `polys` (room for the longest path); their count, 0
@@ -152,7 +184,6 @@ class NavWorld {
   // The tile under `p`; false outside the mesh's tiles.
   bool TileOf(Vector3 p, int& tx, int& tz) const;
   void RebuildTilesAt(Vector3 p);
-  void FlushTileCache();
   Ref<Component> LinkOwner(unsigned int userId) const;
 
   Device& device_;
@@ -161,12 +192,14 @@ class NavWorld {
   bool built_ = false;
   bool stale_ = true;  // a scene was loaded since the last build
   bool meshChanged_ = false;
+  bool sharing_ = true;
+  MeshOrigin origin_kind_ = MeshOrigin::None;
+  std::shared_ptr<const BuiltMesh> data_;
   float origin_[3] = {0, 0, 0};
   float tileWorld_ = 1.0f;
   int tilesX_ = 0, tilesZ_ = 0;
   dtNavMesh* mesh_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
-  dtTileCache* cache_ = nullptr;
   dtObstacleAvoidanceQuery* avoidance_ = nullptr;
   // Circles an agent's avoidance may consider; beyond this the nearest are kept.
   static constexpr int kMaxNeighbours = 16;
@@ -179,9 +212,12 @@ class NavWorld {
   std::unique_ptr<dtTileCacheAlloc> alloc_;
   std::unique_ptr<Compressor> compressor_;
   std::unique_ptr<MeshProcess> process_;
-  std::set<std::pair<int, int>> dirtyTiles_;
-  BuildInput source_;                        // the last build's triangles
-  std::vector<std::vector<int>> buckets_;    // per tile: the triangles touching it
+  std::vector<int> dirtyTiles_;      // tiles (z * tilesX + x) of link changes, built at once
+  std::vector<int> carveQueue_;      // tiles of carve changes, oldest first
+  std::vector<char> carveQueued_;    // per tile: in carveQueue_
+  std::vector<const Carve*> carves_;  // reused by every tile build
+  int carveCount_ = 0;
+  long tilesRebuilt_ = 0;
   unsigned int nextLinkId_ = 1;
   std::vector<LinkState> links_;
   std::vector<std::unique_ptr<AgentState>> agents_;  // by slot; null when free
