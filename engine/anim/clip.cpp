@@ -1,5 +1,6 @@
 #include "engine/anim/clip.h"
 
+#include <array>
 #include <cctype>
 
 #include "engine/anim/animation.h"
@@ -40,7 +41,7 @@ namespace {
 // One animated property: a plain float, or up to four channels of a vector or colour.
 struct Group {
   const CurveBinding* first = nullptr;
-  std::string base;
+  std::string_view base;  // into the first binding's property
   bool plain = true;
   bool color = false;
   float values[4] = {0, 0, 0, 0};
@@ -79,7 +80,7 @@ Component* FindComponentByTypeName(GameObject& go, std::string_view type) {
 }
 
 // Fills unkeyed channels from the component's "Get" + property, when it has one.
-void ReadCurrent(Component& c, const std::string& base, Group& g) {
+void ReadCurrent(Component& c, std::string_view base, Group& g) {
   const MethodOverload* get = FindMethod(c, "Get" + Capitalised(base), {});
   if (get == nullptr) return;
   Value current;
@@ -99,10 +100,10 @@ void ReadCurrent(Component& c, const std::string& base, Group& g) {
   }
 }
 
-void Report(std::set<std::string>& logged, const CurveBinding& b, const std::string& base, const std::string& what) {
-  const std::string key = b.path + "|" + b.type + "|" + base;
+void Report(std::set<std::string>& logged, const CurveBinding& b, std::string_view base, const std::string& what) {
+  const std::string key = b.path + "|" + b.type + "|" + std::string(base);
   if (!logged.insert(key).second) return;
-  Log::Warning("Animation: " + what + " for \"" + b.path + "\" " + b.type + "." + base);
+  Log::Warning("Animation: " + what + " for \"" + b.path + "\" " + b.type + "." + std::string(base));
 }
 
 Vector3 Merge(Vector3 now, const Group& g) {
@@ -167,20 +168,27 @@ void Apply(GameObject& root, Group& g, std::set<std::string>& logged) {
 }  // namespace
 
 void SampleClip(const AnimationClip& clip, float time, GameObject& root, std::set<std::string>& logged) {
-  std::vector<Group> groups;
+  // The properties of one clip, on the stack for a clip of up to kInline of them.
+  constexpr std::size_t kInline = 16;
+  std::array<Group, kInline> inlineGroups;
+  std::vector<Group> moreGroups;
+  std::size_t count = 0;
+  auto at = [&](std::size_t i) -> Group& { return i < kInline ? inlineGroups[i] : moreGroups[i - kInline]; };
   for (const CurveBinding& b : clip.curves) {
     std::string_view prop = b.property;
     const auto dot = prop.rfind('.');
     bool color = false;
     const int channel = dot == std::string_view::npos ? -1 : ChannelIndex(prop.substr(dot + 1), color);
-    const std::string base(channel < 0 ? prop : prop.substr(0, dot));
+    const std::string_view base = channel < 0 ? prop : prop.substr(0, dot);
     Group* g = nullptr;
-    for (Group& existing : groups) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Group& existing = at(i);
       if (existing.base == base && existing.first->path == b.path && existing.first->type == b.type) g = &existing;
     }
     if (g == nullptr) {
-      groups.push_back(Group{});
-      g = &groups.back();
+      if (count >= kInline) moreGroups.emplace_back();
+      g = &at(count++);
+      *g = Group{};
       g->first = &b;
       g->base = base;
     }
@@ -195,7 +203,7 @@ void SampleClip(const AnimationClip& clip, float time, GameObject& root, std::se
       g->keyed[channel] = true;
     }
   }
-  for (Group& g : groups) Apply(root, g, logged);
+  for (std::size_t i = 0; i < count; ++i) Apply(root, at(i), logged);
 }
 
 }  // namespace engine::anim

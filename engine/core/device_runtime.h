@@ -122,6 +122,8 @@ class DeviceRuntime {
   // Pre-order creation sequence for a new hierarchy (components not yet created only).
   void AssignSequences(GameObject& root);
   std::uint64_t NextSequence() { return nextSequence_++; }
+  // Stamps of transform writes (Transform::poseStamp), rising with every write.
+  std::uint64_t NextPoseStamp() { return ++poseWrites_; }
 
   // --- Templates and copies (template.cpp) --------------------------------------------
   // The prototype of a template, built on first use; null for an unknown name.
@@ -185,6 +187,7 @@ class DeviceRuntime {
   DispatchList physics_, frame_, late_, gui_, appPause_, appFocus_, appQuit_;
   std::uint64_t epoch_ = 1;  // counts frames; passes skip what went live in this one
   std::uint64_t nextSequence_ = 1;
+  std::uint64_t poseWrites_ = 0;
   std::vector<Ref<Behaviour>> starts_;
   std::vector<Ref<Behaviour>> startsRunning_;
   std::vector<Ref<Object>> doomed_;

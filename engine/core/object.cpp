@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "engine/core/device.h"
@@ -290,16 +291,25 @@ void BroadcastHooks(GameObject& root, std::uint32_t hooks) {
 }
 
 int SendHook(GameObject& object, std::uint32_t hooks, const std::function<void(Behaviour&)>& call) {
-  std::vector<Ref<Behaviour>> list;
+  // The snapshot stays on the stack for an object with up to kInline such behaviours.
+  constexpr std::size_t kInline = 8;
+  std::array<Ref<Behaviour>, kInline> inlineList;
+  std::vector<Ref<Behaviour>> more;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
     Component& c = object.componentAt(i);
     if (c.pendingDestroy() || !IsBehaviour(c)) continue;
     if ((c.GetType().hooks & hooks) == 0) continue;
-    list.emplace_back(static_cast<Behaviour*>(&c));
+    if (count < kInline) {
+      inlineList[count] = Ref<Behaviour>(static_cast<Behaviour*>(&c));
+    } else {
+      more.emplace_back(static_cast<Behaviour*>(&c));
+    }
+    ++count;
   }
   int called = 0;
-  for (const Ref<Behaviour>& ref : list) {
-    Behaviour* b = ref.get();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = (i < kInline ? inlineList[i] : more[i - kInline]).get();
     if (b == nullptr || b->pendingDestroy() || !b->isActiveAndEnabled()) continue;
     call(*b);
     ++called;
@@ -319,8 +329,13 @@ Vector3 Transform::position() const {
   return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
+void Transform::Touched() {
+  if (gameObject_ != nullptr && gameObject_->scene_ != nullptr) stamp_ = gameObject_->scene_->runtime().NextPoseStamp();
+}
+
 void Transform::SetPosition(Vector3 world) {
   localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
+  Touched();
 }
 
 Quaternion Transform::rotation() const {
@@ -330,6 +345,7 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(Quaternion world) {
   localRotation_ = parent_ != nullptr ? (Quaternion::Inverse(parent_->rotation()) * world).normalized()
                                       : world.normalized();
+  Touched();
 }
 
 void Transform::SetPositionAndRotation(Vector3 world, Quaternion rotation) {
@@ -386,6 +402,7 @@ void Transform::Rotate(Vector3 eulerDegrees, Space space) {
   const Quaternion q = Quaternion::Euler(eulerDegrees);
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
+    Touched();
   } else {
     SetRotation(q * rotation());
   }
@@ -395,6 +412,7 @@ void Transform::Rotate(Vector3 axis, float degrees, Space space) {
   const Quaternion q = Quaternion::AngleAxis(degrees, axis);
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
+    Touched();
   } else {
     SetRotation(q * rotation());
   }
@@ -454,6 +472,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     const Vector3 ps = parent_ != nullptr ? parent_->lossyScale() : Vector3::one;
     localScale_ = Vector3::Scale(worldScale, InverseScale(ps));
   }
+  Touched();
   if (go.pendingDestroy() && (parent == nullptr || !parent->gameObject_->pendingDestroy())) {
     rt.DoomedOrphan(go);
   }

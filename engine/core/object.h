@@ -291,18 +291,30 @@ class Transform final : public Component {
   Vector3 position() const;
   void SetPosition(Vector3 world);
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 local) { localPosition_ = local; }
+  void SetLocalPosition(Vector3 local) {
+    localPosition_ = local;
+    Touched();
+  }
   Quaternion rotation() const;
   void SetRotation(Quaternion world);
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion local) { localRotation_ = local.normalized(); }
+  void SetLocalRotation(Quaternion local) {
+    localRotation_ = local.normalized();
+    Touched();
+  }
   // Euler angles in degrees, each read back in [0, 360).
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+  void SetLocalEulerAngles(Vector3 degrees) {
+    localRotation_ = Quaternion::Euler(degrees);
+    Touched();
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 scale) { localScale_ = scale; }
+  void SetLocalScale(Vector3 scale) {
+    localScale_ = scale;
+    Touched();
+  }
   // The world scale, ignoring rotations between levels.
   Vector3 lossyScale() const;
   void SetPositionAndRotation(Vector3 world, Quaternion rotation);
@@ -349,14 +361,25 @@ class Transform final : public Component {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
 
+  // Changes whenever the world pose may have: a write to this local pose or an ancestor's, or
+  // a new parent. Stamps come from the device's count of pose writes, so a reader that keeps
+  // the value it last saw knows the pose is unchanged while the value is the same.
+  std::uint64_t poseStamp() const {
+    std::uint64_t latest = stamp_;
+    for (const Transform* t = parent_; t != nullptr; t = t->parent_) latest = latest > t->stamp_ ? latest : t->stamp_;
+    return latest;
+  }
+
  private:
   friend class DeviceRuntime;
   friend class GameObject;
+  void Touched();
   Vector3 localPosition_ = Vector3::zero;
   Quaternion localRotation_ = Quaternion::identity;
   Vector3 localScale_ = Vector3::one;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint64_t stamp_ = 0;  // the device's pose-write count at this transform's last change
 };
 
 // ---------------------------------------------------------------------------------------

@@ -96,6 +96,7 @@ class ParticleSystemRenderer : public Renderer {
 
  public:
   Bounds bounds() const override;
+  bool BoundsFollowTransform() const override { return false; }
 };
 
 // What trails and lines share: a width and a colour from their start to their end.
@@ -141,6 +142,7 @@ class TrailRenderer : public StrokeRenderer {
   void Step(double now);
 
   Bounds bounds() const override;
+  bool BoundsFollowTransform() const override { return false; }
   void EnableStep() override;
   void DisableStep() override;
 
@@ -175,6 +177,7 @@ class LineRenderer : public StrokeRenderer {
   void SetUseWorldSpace(bool value) { useWorldSpace_ = value; }
 
   Bounds bounds() const override;
+  bool BoundsFollowTransform() const override { return false; }
 
  private:
   std::vector<Vector3> positions_;

@@ -35,9 +35,15 @@ void RenderSystem::AddRenderer(Renderer& renderer) {
   if (renderer.registryIndex_ >= 0) return;
   renderer.registryIndex_ = static_cast<int>(renderers_.size());
   renderers_.emplace_back(renderer);
+  if (spatialCulling_) unplaced_.emplace_back(renderer);
 }
 
 void RenderSystem::RemoveRenderer(Renderer& renderer) {
+  if (renderer.cullSlot_ >= 0) {
+    grid_.Remove(renderer.cullSlot_);
+    slotRenderer_[static_cast<std::size_t>(renderer.cullSlot_)] = nullptr;
+    renderer.cullSlot_ = -1;
+  }
   const int index = renderer.registryIndex_;
   if (index < 0 || index >= static_cast<int>(renderers_.size())) return;
   renderer.registryIndex_ = -1;
@@ -71,7 +77,11 @@ void RenderSystem::RenderCameras() {
     SendHook(camera->gameObject(), kHookRender, [](Behaviour& b) { b.PreRenderStep(); });
     camera = ref.get();
     if (camera == nullptr || !camera->isActiveAndEnabled()) continue;
-    Cull(*camera);
+    if (spatialCulling_) {
+      CullSpatial(*camera);
+    } else {
+      Cull(*camera);
+    }
     camera->renderedFrame_ = frame;
     if (camera->targetTexture() != nullptr) camera->targetTexture()->MarkRendered(frame);
     SendHook(camera->gameObject(), kHookRender, [](Behaviour& b) { b.PostRenderStep(); });
@@ -94,15 +104,40 @@ void RenderSystem::RenderCameras() {
   visible_.swap(seenNow_);
 }
 
+namespace {
+
+// What one camera culls with: its mask, per-layer distances and frustum.
+struct CameraView {
+  explicit CameraView(const Camera& camera)
+      : eye(camera.transform().position()),
+        forward(camera.transform().forward()),
+        planes(camera.FrustumPlanes()),
+        distances(camera.layerCullDistances()),
+        spherical(camera.layerCullSpherical()),
+        mask(static_cast<std::uint32_t>(camera.cullingMask())),
+        farPlane(camera.farClipPlane()) {}
+
+  bool Takes(int layer) const { return (mask & (1u << layer)) != 0; }
+  // Within the layer's distance (the far plane when it has none) and the frustum.
+  bool Sees(int layer, const Bounds& b) const {
+    const float own = distances[static_cast<std::size_t>(layer)];
+    const float limit = own > 0.0f ? own : farPlane;
+    const float distance = spherical ? Vector3::Distance(eye, b.center) : Vector3::Dot(b.center - eye, forward);
+    return !(distance > limit) && BoundsInPlanes(planes, b);  // a NaN distance is not past it
+  }
+
+  Vector3 eye, forward;
+  std::array<Vector4, 6> planes;
+  const Camera::LayerDistances& distances;
+  bool spherical;
+  std::uint32_t mask;
+  float farPlane;
+};
+
+}  // namespace
+
 void RenderSystem::Cull(Camera& camera) {
-  const Transform& t = camera.transform();
-  const Vector3 eye = t.position();
-  const Vector3 forward = t.forward();
-  const std::array<Vector4, 6> planes = camera.FrustumPlanes();
-  const Camera::LayerDistances& distances = camera.layerCullDistances();
-  const bool spherical = camera.layerCullSpherical();
-  const auto mask = static_cast<std::uint32_t>(camera.cullingMask());
-  const float farPlane = camera.farClipPlane();
+  const CameraView view(camera);
 
   for (std::size_t i = 0; i < renderers_.size();) {
     Renderer* r = renderers_[i].get();
@@ -115,22 +150,126 @@ void RenderSystem::Cull(Camera& camera) {
     ++i;
     if (!r->isActiveAndEnabled()) continue;
     const int layer = r->gameObject().layer();
-    if ((mask & (1u << layer)) == 0) continue;
+    if (!view.Takes(layer)) continue;
     if (r->boundsPass_ != passCount_) {
       r->passBounds_ = r->bounds();
       r->boundsPass_ = passCount_;
     }
-    const Bounds& b = r->passBounds_;
-    const float limit = distances[static_cast<std::size_t>(layer)] > 0.0f ? distances[static_cast<std::size_t>(layer)]
-                                                                           : farPlane;
-    const float distance = spherical ? Vector3::Distance(eye, b.center) : Vector3::Dot(b.center - eye, forward);
-    if (distance > limit) continue;
-    if (!BoundsInPlanes(planes, b)) continue;
+    if (!view.Sees(layer, r->passBounds_)) continue;
     if (r->seenPass_ != passCount_) {
       r->seenPass_ = passCount_;
       seenNow_.emplace_back(*r);
     }
   }
+}
+
+void RenderSystem::SetSpatialCulling(bool on) {
+  if (on == spatialCulling_) return;
+  spatialCulling_ = on;
+  grid_.Clear();
+  slotRenderer_.clear();
+  unplaced_.clear();
+  syncedPass_ = -1;
+  for (const Ref<Renderer>& ref : renderers_) {
+    if (Renderer* r = ref.get()) r->cullSlot_ = -1;
+  }
+}
+
+namespace {
+bool SameBounds(const Bounds& a, const Bounds& b) {
+  return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+         a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+}  // namespace
+
+void RenderSystem::SyncRenderer(Renderer& r) {
+  if (r.cullSlot_ < 0) {
+    if (r.BoundsFollowTransform()) {
+      r.cullPoseStamp_ = r.transform().poseStamp();
+      r.cullLocal_ = r.LocalBounds();
+    }
+    r.cullSlot_ = grid_.Insert(r.bounds());
+    const auto slot = static_cast<std::size_t>(r.cullSlot_);
+    if (slot >= slotRenderer_.size()) slotRenderer_.resize(slot + 1);
+    slotRenderer_[slot] = Ref<Renderer>(r);
+    return;
+  }
+  if (r.BoundsFollowTransform()) {
+    // Unchanged pose and local box: the world box is the one already placed.
+    const std::uint64_t stamp = r.transform().poseStamp();
+    const Bounds local = r.LocalBounds();
+    if (stamp == r.cullPoseStamp_ && SameBounds(local, r.cullLocal_)) return;
+    r.cullPoseStamp_ = stamp;
+    r.cullLocal_ = local;
+  }
+  const Bounds b = r.bounds();
+  if (!SameBounds(b, grid_.bounds(r.cullSlot_))) grid_.Move(r.cullSlot_, b);
+}
+
+void RenderSystem::SyncGrid() {
+  if (syncedPass_ != passCount_) {
+    // The first camera of the pass: every renderer, dropping those that went without their
+    // DisableStep as the full cull does.
+    syncedPass_ = passCount_;
+    bool dropped = false;
+    for (std::size_t i = 0; i < renderers_.size();) {
+      Renderer* r = renderers_[i].get();
+      if (r == nullptr) {
+        renderers_[i] = renderers_.back();
+        if (Renderer* moved = renderers_[i].get()) moved->registryIndex_ = static_cast<int>(i);
+        renderers_.pop_back();
+        dropped = true;
+        continue;
+      }
+      ++i;
+      SyncRenderer(*r);
+    }
+    unplaced_.clear();
+    if (dropped) {
+      for (std::size_t slot = 0; slot < slotRenderer_.size(); ++slot) {
+        if (slotRenderer_[slot].get() == nullptr && grid_.used(static_cast<int>(slot))) {
+          grid_.Remove(static_cast<int>(slot));
+        }
+      }
+    }
+    return;
+  }
+  // A later camera: only what was enabled since (by an earlier camera's hooks).
+  for (const Ref<Renderer>& ref : unplaced_) {
+    Renderer* r = ref.get();
+    if (r != nullptr && r->registryIndex_ >= 0 && r->cullSlot_ < 0) SyncRenderer(*r);
+  }
+  unplaced_.clear();
+}
+
+void RenderSystem::CullSpatial(Camera& camera) {
+  SyncGrid();
+  const CameraView view(camera);
+
+  candidates_.clear();
+  grid_.Query(view.planes, [this](int slot) { candidates_.push_back(slot); });
+  fresh_.clear();
+  for (const int slot : candidates_) {
+    Renderer* r = slotRenderer_[static_cast<std::size_t>(slot)].get();
+    if (r == nullptr) {
+      deadSlots_.push_back(slot);
+      continue;
+    }
+    if (!r->isActiveAndEnabled()) continue;
+    const int layer = r->gameObject().layer();
+    if (!view.Takes(layer) || !view.Sees(layer, grid_.bounds(slot))) continue;
+    if (r->seenPass_ != passCount_) {
+      r->seenPass_ = passCount_;
+      fresh_.push_back(r->registryIndex_);
+    }
+  }
+  // In registry order, as the full cull finds them.
+  std::sort(fresh_.begin(), fresh_.end());
+  for (const int index : fresh_) seenNow_.push_back(renderers_[static_cast<std::size_t>(index)]);
+  for (const int slot : deadSlots_) {
+    if (grid_.used(slot)) grid_.Remove(slot);
+  }
+  deadSlots_.clear();
 }
 
 }  // namespace engine::render

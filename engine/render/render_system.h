@@ -10,6 +10,7 @@
 #include "engine/core/device.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
+#include "engine/render/cull_grid.h"
 
 namespace engine::render {
 
@@ -49,8 +50,15 @@ class RenderSystem {
   std::int64_t passCount() const { return passCount_; }
 
   // Renders every enabled camera on an active object by ascending depth (then scene order):
-  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes.
+  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes. A pass reads
+  // each renderer's bounds once, at its first camera's cull, and keeps them in a spatial grid
+  // while its transform and local bounds stay the same; layers, masks and enables are read
+  // at every camera.
   void RenderCameras();
+  // Off: every camera tests every renderer, as the reference the grid is checked against (tests
+  // and benchmarks). On by default.
+  bool spatialCulling() const { return spatialCulling_; }
+  void SetSpatialCulling(bool on);
   // Advances particles and trails by this frame's time.
   void StepEffects();
 
@@ -66,6 +74,9 @@ class RenderSystem {
 
  private:
   void Cull(Camera& camera);
+  void CullSpatial(Camera& camera);
+  void SyncGrid();
+  void SyncRenderer(Renderer& renderer);
 
   Device& device_;
   std::vector<int> handlerIds_;
@@ -79,6 +90,14 @@ class RenderSystem {
   Ref<Camera> current_;
   Event<Camera&> onPostRender_;
   bool invertCulling_ = false;
+  bool spatialCulling_ = true;
+  CullGrid grid_;
+  std::vector<Ref<Renderer>> slotRenderer_;  // by grid slot
+  std::vector<Ref<Renderer>> unplaced_;      // enabled since the grid was last brought up to date
+  std::int64_t syncedPass_ = -1;
+  std::vector<int> candidates_;              // scratch: grid slots of one camera's query
+  std::vector<int> fresh_;                   // scratch: registry indices first seen by one camera
+  std::vector<int> deadSlots_;               // scratch: slots whose renderer went without its DisableStep
   std::int64_t passCount_ = 0;
 };
 

@@ -54,6 +54,10 @@ class Renderer : public Behaviour {
   virtual Bounds bounds() const;
   // Bounds in the object's own space (a point at the origin when it draws nothing).
   virtual Bounds LocalBounds() const { return Bounds(); }
+  // True while bounds() is LocalBounds() under the object's transform, so the render pass may
+  // keep them until either changes. A renderer whose bounds() reads anything else (particles,
+  // another transform) says false and has them read on every pass.
+  virtual bool BoundsFollowTransform() const { return true; }
 
   void EnableStep() override;
   void DisableStep() override;
@@ -70,6 +74,10 @@ class Renderer : public Behaviour {
   std::int64_t boundsPass_ = -1;
   Bounds passBounds_;
   int registryIndex_ = -1;
+  // The spatial cull's record: its slot in the grid and what its bounds were computed from.
+  int cullSlot_ = -1;
+  std::uint64_t cullPoseStamp_ = 0;
+  Bounds cullLocal_;
 };
 
 // Holds the mesh of its object.
@@ -128,6 +136,7 @@ class SkinnedMeshRenderer : public Renderer {
 
   Bounds bounds() const override;
   Bounds LocalBounds() const override { return localBounds(); }
+  bool BoundsFollowTransform() const override { return false; }  // placed by the root bone
 
  private:
   std::shared_ptr<Mesh> mesh_;
