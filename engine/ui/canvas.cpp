@@ -82,11 +82,13 @@ void RectTransform::Apply() {
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 value) {
+  UiSystem::NoteEditOnCurrent();
   anchored_ = value;
   ApplySelf();
 }
 
 void RectTransform::SetAnchoredPosition3D(Vector3 value) {
+  UiSystem::NoteEditOnCurrent();
   anchored_ = {value.x, value.y};
   ApplySelf();
   const Vector3 local = transform().localPosition();
@@ -94,6 +96,7 @@ void RectTransform::SetAnchoredPosition3D(Vector3 value) {
 }
 
 void RectTransform::SetShape(Vector2& field, Vector2 value) {
+  UiSystem::NoteEditOnCurrent();
   anchored_ = anchoredPosition();
   field = value;
   ApplySelf();
@@ -112,6 +115,7 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::SetOffsetMin(Vector2 value) {
+  UiSystem::NoteEditOnCurrent();
   const Vector2 offset = value - offsetMin();
   const Vector2 position = anchoredPosition();
   sizeDelta_ = sizeDelta_ - offset;
@@ -121,6 +125,7 @@ void RectTransform::SetOffsetMin(Vector2 value) {
 }
 
 void RectTransform::SetOffsetMax(Vector2 value) {
+  UiSystem::NoteEditOnCurrent();
   const Vector2 offset = value - offsetMax();
   const Vector2 position = anchoredPosition();
   sizeDelta_ = sizeDelta_ + offset;
@@ -139,6 +144,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+  UiSystem::NoteEditOnCurrent();
   const int i = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
   const bool end = edge == Edge::Top || edge == Edge::Right;
   const float anchor = end ? 1.0f : 0.0f;
@@ -180,9 +186,26 @@ Canvas::Canvas(const Canvas& other)
       overrideSorting_(other.overrideSorting_),
       scaleFactor_(other.scaleFactor_) {}
 
+// Where and in which order canvases take pointers: an edit makes them raycast again.
+void Canvas::SetRenderMode(RenderMode mode) {
+  renderMode_ = mode;
+  UiSystem::NoteEditOnCurrent();
+}
+void Canvas::SetSortingOrder(int order) {
+  sortingOrder_ = order;
+  UiSystem::NoteEditOnCurrent();
+}
+void Canvas::SetOverrideSorting(bool value) {
+  overrideSorting_ = value;
+  UiSystem::NoteEditOnCurrent();
+}
+
 render::Camera* Canvas::worldCamera() const { return static_cast<render::Camera*>(camera_.get()); }
 
-void Canvas::SetWorldCamera(render::Camera* camera) { camera_ = Ref<Component>(camera); }
+void Canvas::SetWorldCamera(render::Camera* camera) {
+  camera_ = Ref<Component>(camera);
+  UiSystem::NoteEditOnCurrent();
+}
 
 bool Canvas::isRootCanvas() const {
   Transform* parent = transform().parent();
@@ -228,12 +251,20 @@ render::Camera* Canvas::eventCamera() const {
 
 void Canvas::UpdateRoot() {
   if (!isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
+  if (Device::Current() == nullptr) return;
+  PlaceRoot();
+  RectOf(gameObject()).ApplyChildren();
+}
+
+bool Canvas::PlaceRoot() {
+  if (!isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return false;
   Device* device = Device::Current();
-  if (device == nullptr) return;
+  if (device == nullptr) return false;
   const render::Screen& screen = render::Screen::Of(*device);
   const float scale = scaleFactor();
   const float s = scale > 0.0f ? scale : 1.0f;
   RectTransform& rect = RectOf(gameObject());
+  const std::array<Vector2, 4> before{rect.anchorMin_, rect.anchorMax_, rect.pivot_, rect.sizeDelta_};
   render::Camera* camera = worldCamera();
   Vector2 pixels{static_cast<float>(screen.width()), static_cast<float>(screen.height())};
   if (renderMode_ == RenderMode::ScreenSpaceCamera && camera != nullptr) {
@@ -260,7 +291,12 @@ void Canvas::UpdateRoot() {
   rect.anchored_ = {local.x, local.y};
   rect.written_ = rect.anchored_;
   rect.hasWritten_ = true;
-  rect.ApplyChildren();
+  const std::array<Vector2, 4> after{rect.anchorMin_, rect.anchorMax_, rect.pivot_, rect.sizeDelta_};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    // Exactly: the approximate comparison of vectors would miss a small resize.
+    if (before[i].x != after[i].x || before[i].y != after[i].y) return true;
+  }
+  return false;
 }
 
 void Canvas::ForceUpdateCanvases() {
@@ -275,6 +311,9 @@ void Canvas::DisableStep() {
   Device* device = Device::Current();
   if (UiSystem* ui = device == nullptr ? nullptr : device->FindLocal<UiSystem>()) ui->RemoveCanvas(*this);
 }
+
+void GraphicRaycaster::EnableStep() { UiSystem::NoteEditOnCurrent(); }
+void GraphicRaycaster::DisableStep() { UiSystem::NoteEditOnCurrent(); }
 
 // --- CanvasScaler ------------------------------------------------------------------------------
 
@@ -302,6 +341,15 @@ float CanvasScaler::FactorFor(float width, float height, float dpi) const {
 // --- CanvasGroup ---------------------------------------------------------------------------------
 
 void CanvasGroup::RegisterMethods(MethodBuilder<CanvasGroup>& m) { m.Method("SetAlpha", &CanvasGroup::SetAlpha); }
+
+void CanvasGroup::SetBlocksRaycasts(bool value) {
+  blocksRaycasts_ = value;
+  UiSystem::NoteEditOnCurrent();
+}
+void CanvasGroup::SetIgnoreParentGroups(bool value) {
+  ignoreParentGroups_ = value;
+  UiSystem::NoteEditOnCurrent();
+}
 
 CanvasGroup::Combined CanvasGroup::Of(const GameObject& object) {
   Combined out;

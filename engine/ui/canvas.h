@@ -101,17 +101,17 @@ class Canvas : public Behaviour {
   Canvas(const Canvas& other);
 
   RenderMode renderMode() const { return renderMode_; }
-  void SetRenderMode(RenderMode mode) { renderMode_ = mode; }
+  void SetRenderMode(RenderMode mode);
   // The camera of camera and world canvases.
   render::Camera* worldCamera() const;
   void SetWorldCamera(render::Camera* camera);
   float planeDistance() const { return planeDistance_; }
   void SetPlaneDistance(float distance) { planeDistance_ = distance; }
   int sortingOrder() const;
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order);
   // A nested canvas with its own sorting order draws and takes pointers by it.
   bool overrideSorting() const { return overrideSorting_; }
-  void SetOverrideSorting(bool value) { overrideSorting_ = value; }
+  void SetOverrideSorting(bool value);
   // The root canvas's scale: its scaler's factor, or the one set here.
   float scaleFactor() const;
   void SetScaleFactor(float factor) { scaleFactor_ = factor; }
@@ -126,6 +126,9 @@ class Canvas : public Behaviour {
 
   // Places and sizes a root canvas's rect from the screen, camera and scale.
   void UpdateRoot();
+  // UpdateRoot without laying out the children again; true when the root's rect changed
+  // shape (so every child must be placed again).
+  bool PlaceRoot();
 
   // Lays out every canvas of the current device now.
   static void ForceUpdateCanvases();
@@ -170,6 +173,8 @@ class GraphicRaycaster : public Behaviour {
 
  public:
   bool ignoreReversedGraphics = true;
+  void EnableStep() override;
+  void DisableStep() override;
 };
 
 // Alpha, interactable and raycast blocking for a subtree, combined down the hierarchy.
@@ -184,9 +189,9 @@ class CanvasGroup : public Behaviour {
   bool interactable() const { return interactable_; }
   void SetInteractable(bool value) { interactable_ = value; }
   bool blocksRaycasts() const { return blocksRaycasts_; }
-  void SetBlocksRaycasts(bool value) { blocksRaycasts_ = value; }
+  void SetBlocksRaycasts(bool value);
   bool ignoreParentGroups() const { return ignoreParentGroups_; }
-  void SetIgnoreParentGroups(bool value) { ignoreParentGroups_ = value; }
+  void SetIgnoreParentGroups(bool value);
 
   // The combined settings of the enabled groups on `object` and above it (up to the first
   // that ignores its parents).

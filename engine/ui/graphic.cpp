@@ -5,6 +5,7 @@
 
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine::ui {
 
@@ -89,6 +90,15 @@ Color Graphic::drawnColor() const {
   c.a = Mathf::Clamp01(c.a) * Mathf::Clamp01(fadeAlpha_) * Mathf::Clamp01(CanvasGroup::Of(gameObject()).alpha);
   return c;
 }
+
+void Graphic::SetRaycastTarget(bool value) {
+  raycastTarget_ = value;
+  UiSystem::NoteEditOnCurrent();
+}
+
+// Pointers raycast again once a graphic comes or goes.
+void Graphic::EnableStep() { UiSystem::NoteEditOnCurrent(); }
+void Graphic::DisableStep() { UiSystem::NoteEditOnCurrent(); }
 
 RectTransform& Graphic::rectTransform() { return RectOf(gameObject()); }
 

@@ -37,7 +37,7 @@ class Graphic : public Behaviour {
   float fadeAlpha() const { return fadeAlpha_; }
   void SetFadeAlpha(float alpha) { fadeAlpha_ = alpha; }
   bool raycastTarget() const { return raycastTarget_; }
-  void SetRaycastTarget(bool value) { raycastTarget_ = value; }
+  void SetRaycastTarget(bool value);
 
   // Colour x tint, alpha clamped to [0, 1] and multiplied by the fade and the group chain.
   Color drawnColor() const;
@@ -47,6 +47,9 @@ class Graphic : public Behaviour {
 
   // True when a pointer at `screenPoint` hits this graphic's rect through `camera`.
   virtual bool Raycast(Vector2 screenPoint, const render::Camera* camera);
+
+  void EnableStep() override;
+  void DisableStep() override;
 
  private:
   Color color_ = Color::white;

@@ -7,6 +7,7 @@
 //   BeforeGui / AfterGui             the immediate-mode GUI frame (gui.h).
 // Made on first use by a canvas, an event system or a GUI call; Install makes it at once.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+
+namespace engine::render {
+class Camera;
+}
 
 namespace engine::ui {
 
@@ -51,6 +56,17 @@ class UiSystem {
   // Lays out every live root canvas: places it, then fitters and layout groups top-down.
   void LayoutCanvases();
   void DispatchPointers();
+  // On (the default), layout redoes only the parts of a canvas whose inputs changed since its
+  // last layout, and pointers raycast against a per-frame list of each canvas's graphics, a
+  // pointer that neither moved nor changed keeping its hit while no canvas changed. Off, both
+  // passes walk every canvas in full: the reference the incremental passes must match.
+  void SetIncremental(bool on) { incremental_ = on; }
+  bool incremental() const { return incremental_; }
+  // Rect, graphic, group and canvas setters call it: a pointer dispatched after an edit made
+  // by an earlier pointer's handler raycasts against the edited canvas.
+  void NoteEdit() { ++edits_; }
+  // NoteEdit on the current device's service, when there is one.
+  static void NoteEditOnCurrent();
 
   // --- Screen keyboard -------------------------------------------------------------------------
   // Text typed on the device keyboard; it is readable in the next frame (TypedText).
@@ -66,8 +82,17 @@ class UiSystem {
 
  private:
   struct Pointer;
+  struct CanvasState;
+  struct Hit;
   void ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool released, bool touch);
   Pointer& PointerFor(int id);
+  // The top graphic under `position`: walked in full, or from the canvases' raycast lists.
+  Hit RaycastFull(Vector2 position) const;
+  Hit RaycastCached(Vector2 position);
+  // Brings the raycast lists up to date; true when something a hit depends on changed.
+  bool RefreshTargets();
+  CanvasState& StateOf(Canvas& canvas);
+  void LayoutIncremental(Canvas& canvas);
 
   Device& device_;
   std::vector<Ref<Canvas>> canvases_;
@@ -77,6 +102,14 @@ class UiSystem {
   std::string typedText_;
   Ref<Component> focusedField_;
   std::vector<int> handlers_;
+  bool incremental_ = true;
+  std::uint64_t edits_ = 0;
+  std::vector<std::unique_ptr<CanvasState>> states_;
+  std::uint64_t targetsEdits_ = 0;    // edits_ when the raycast lists were built
+  std::uint64_t targetsHash_ = 0;     // what the hits of the lists depend on
+  std::uint64_t hitGeneration_ = 0;   // bumped when that changes
+  bool targetsValid_ = false;         // within one dispatch
+  std::vector<render::Camera*> cameras_;  // scratch of RaycastCached
 };
 
 // Calls `visit` on each component of `object` that is a T (by its type record, which is
