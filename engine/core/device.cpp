@@ -322,4 +322,6 @@ void Device::RemoveNoticeHandler(int id) {
   }
 }
 
+std::uint64_t Device::poseWriteCount() const { return runtime_->PoseWriteCount(); }
+
 }  // namespace engine

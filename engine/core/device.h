@@ -125,6 +125,8 @@ class Device {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   DeviceRuntime& runtime() { return *runtime_; }
+  // How many transform pose writes the device has seen: unchanged means no pose changed.
+  std::uint64_t poseWriteCount() const;
   HandleTable& handles() { return handles_; }
 
   // UTC now on the device clock: 100-ns ticks since 0001-01-01.

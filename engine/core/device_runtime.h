@@ -124,6 +124,7 @@ class DeviceRuntime {
   std::uint64_t NextSequence() { return nextSequence_++; }
   // Stamps of transform writes (Transform::poseStamp), rising with every write.
   std::uint64_t NextPoseStamp() { return ++poseWrites_; }
+  std::uint64_t PoseWriteCount() const { return poseWrites_; }
 
   // --- Templates and copies (template.cpp) --------------------------------------------
   // The prototype of a template, built on first use; null for an unknown name.

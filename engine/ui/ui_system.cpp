@@ -532,7 +532,10 @@ UiSystem::Hit UiSystem::RaycastFull(Vector2 position) const {
 }
 
 bool UiSystem::RefreshTargets() {
-  if (targetsValid_ && targetsEdits_ == edits_) return false;
+  // A handler may also move a widget by writing its transform: any pose write since the
+  // lists were built makes them be built again (the digest then tells a real change).
+  const std::uint64_t poses = device_.poseWriteCount();
+  if (targetsValid_ && targetsEdits_ == edits_ && targetsPoses_ == poses) return false;
   const bool edited = targetsEdits_ != edits_;
   Digest d;
   bool overlayOnly = true;
@@ -559,6 +562,7 @@ bool UiSystem::RefreshTargets() {
   }
   targetsValid_ = true;
   targetsEdits_ = edits_;
+  targetsPoses_ = poses;
   // Through a camera a hit also follows the camera, which the lists do not keep; raycasters
   // and canvas groups change only through setters and enables, which count as edits.
   const bool changed = edited || !overlayOnly || d.value != targetsHash_;

@@ -106,6 +106,7 @@ class UiSystem {
   std::uint64_t edits_ = 0;
   std::vector<std::unique_ptr<CanvasState>> states_;
   std::uint64_t targetsEdits_ = 0;    // edits_ when the raycast lists were built
+  std::uint64_t targetsPoses_ = 0;    // the device's pose writes when they were built
   std::uint64_t targetsHash_ = 0;     // what the hits of the lists depend on
   std::uint64_t hitGeneration_ = 0;   // bumped when that changes
   bool targetsValid_ = false;         // within one dispatch
