@@ -124,6 +124,11 @@ void Device::Frame(double realDt) {
   if (stopped_) return;
   Scope scope(*this);
   inFrame_ = true;
+  if (stageTimes_ != nullptr) {
+    ++stageTimes_->frames;
+    stageMarkNs_ = 0;  // the first mark takes the time and count without summing them
+    TimeStage(FrameStage::Clocks);
+  }
 
   // Clocks.
   runtime_->BeginFrame();
@@ -138,16 +143,21 @@ void Device::Frame(double realDt) {
   time_.SmoothFrameTime();
   time_.time += time_.dt;
   time_.sceneTime += time_.dt;
+  StageEnded(FrameStage::Clocks);
 
   // Input.
   RunPhase(Phase::Input);
+  StageEnded(FrameStage::Input);
 
   // Notices, then BeforeFrame: services that dispatch before the frame (network).
   DeliverPendingNotices();
+  StageEnded(FrameStage::Notices);
   RunPhase(Phase::BeforeFrame);
+  StageEnded(FrameStage::BeforeFrame);
 
   // Starts.
   runtime_->RunStarts();
+  StageEnded(FrameStage::Starts);
 
   // FixedSteps: PhysicsStep hooks, the physics world, physics-step routines.
   const double frameTime = time_.time;
@@ -164,29 +174,42 @@ void Device::Frame(double realDt) {
   }
   time_.time = frameTime;
   time_.dt = frameDt;
+  StageEnded(FrameStage::FixedSteps);
 
   // BeforeUpdate: services before the frame's own hooks (UI pointer events).
   RunPhase(Phase::BeforeUpdate);
+  StageEnded(FrameStage::BeforeUpdate);
   // DelayedCalls.
   if (auto* calls = FindLocal<InvokeScheduler>()) calls->RunDue();
+  StageEnded(FrameStage::DelayedCalls);
   // FrameHooks.
   runtime_->RunFramePass();
+  StageEnded(FrameStage::FrameHooks);
   // Routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Frame);
+  StageEnded(FrameStage::Routines);
   // AfterFrame: input closes immediate changes, navigation agents, animation.
   RunPhase(Phase::AfterFrame);
+  StageEnded(FrameStage::AfterFrame);
   // LateHooks.
   runtime_->RunLatePass();
+  StageEnded(FrameStage::LateHooks);
   // AfterLate: audio, effects, layout, cameras, stream writes.
   RunPhase(Phase::AfterLate);
+  StageEnded(FrameStage::AfterLate);
   // BeforeGui, GuiHooks, AfterGui: the GUI pass.
   RunPhase(Phase::BeforeGui);
+  StageEnded(FrameStage::BeforeGui);
   runtime_->RunGuiPass();
+  StageEnded(FrameStage::GuiHooks);
   RunPhase(Phase::AfterGui);
+  StageEnded(FrameStage::AfterGui);
   // EndOfFrame routines.
   if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::EndOfFrame);
+  StageEnded(FrameStage::EndOfFrame);
   // Destruction.
   runtime_->RunDestruction();
+  StageEnded(FrameStage::Destruction);
   // SceneActivation.
   // Routines awaiting a load go on in the step where it ends.
   const bool loading = runtime_->loadsPending();
@@ -194,12 +217,27 @@ void Device::Frame(double realDt) {
   if (loading) {
     if (auto* routines = FindLocal<RoutineScheduler>()) routines->Resume(RoutineWake::Activation);
   }
+  StageEnded(FrameStage::SceneActivation);
   // Commit: the store commits; then the next frame number.
   RunPhase(Phase::Commit);
   ++time_.frameCount;
+  StageEnded(FrameStage::Commit);
 
   inFrame_ = false;
   if (quitRequested_) stopped_ = true;
+}
+
+void Device::TimeStage(FrameStage stage) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const std::uint64_t count = stageTimes_->counter != nullptr ? stageTimes_->counter() : 0;
+  if (stageMarkNs_ != 0) {
+    const auto i = static_cast<std::size_t>(stage);
+    stageTimes_->seconds[i] += static_cast<double>(now - stageMarkNs_) * 1e-9;
+    stageTimes_->counts[i] += count - stageMarkCount_;
+  }
+  stageMarkNs_ = now;
+  stageMarkCount_ = count;
 }
 
 void Device::Notify(AppNotice notice, bool now) {

@@ -75,6 +75,17 @@ enum class FrameStage {
 };
 inline constexpr int kFrameStageCount = 20;
 
+// What a device's frames spent in each stage, summed over the frames run while a device
+// points at it (Device::SetStageTimes): wall time, and the rises of `counter` where one is
+// given (a benchmark's heap allocation count). Off, each stage boundary of a frame costs one
+// test of a null pointer.
+struct FrameStageTimes {
+  std::uint64_t (*counter)() = nullptr;
+  double seconds[kFrameStageCount] = {};
+  std::uint64_t counts[kFrameStageCount] = {};
+  std::int64_t frames = 0;
+};
+
 // Slots in the frame where services run, each inside the frame stage of the same name
 // (PhysicsWorld inside FixedSteps).
 enum class Phase {
@@ -146,6 +157,8 @@ class Device {
   // App: delivers ApplicationQuitStep and the Quit notice now; the device stops after the
   // current frame.
   void Quit();
+  // Sums each stage of the frames that follow into `times` (not owned); null stops it.
+  void SetStageTimes(FrameStageTimes* times) { stageTimes_ = times; }
   // App: opening a URL is only recorded.
   void OpenURL(std::string url) { openedUrls_.push_back(std::move(url)); }
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
@@ -172,6 +185,11 @@ class Device {
   friend class DeviceRuntime;
   void DeliverNotice(AppNotice notice);
   void DeliverPendingNotices();
+  // The stage that began at the last mark has ended (stage timing on).
+  void StageEnded(FrameStage stage) {
+    if (stageTimes_ != nullptr) TimeStage(stage);
+  }
+  void TimeStage(FrameStage stage);
 
   struct LocalSlot {
     std::shared_ptr<void> value;
@@ -206,6 +224,9 @@ class Device {
   bool quitDelivered_ = false;
   bool stopped_ = false;
   bool inFrame_ = false;
+  FrameStageTimes* stageTimes_ = nullptr;
+  std::int64_t stageMarkNs_ = 0;  // steady clock at the last stage boundary
+  std::uint64_t stageMarkCount_ = 0;
   std::unique_ptr<DeviceRuntime> runtime_;
 };
 

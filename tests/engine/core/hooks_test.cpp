@@ -129,6 +129,43 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInOrder) {
   ExpectStagesInOrder(second, {});
 }
 
+// Stage timing: what a handler does is summed into its own stage, and nothing more is summed
+// once the device lets go of the record.
+std::uint64_t stageTicks = 0;
+std::uint64_t StageTicks() { return stageTicks; }
+
+TEST_F(FrameOrderTest, StageTimesSumEachPhaseIntoItsStage) {
+  const std::map<Phase, FrameStage> stageOf{
+      {Phase::Input, FrameStage::Input},           {Phase::BeforeFrame, FrameStage::BeforeFrame},
+      {Phase::PhysicsWorld, FrameStage::FixedSteps}, {Phase::BeforeUpdate, FrameStage::BeforeUpdate},
+      {Phase::AfterFrame, FrameStage::AfterFrame}, {Phase::AfterLate, FrameStage::AfterLate},
+      {Phase::BeforeGui, FrameStage::BeforeGui},   {Phase::AfterGui, FrameStage::AfterGui},
+      {Phase::Commit, FrameStage::Commit}};
+  for (const auto& [phase, stage] : stageOf) {
+    device().AddPhaseHandler(phase, [n = 1ull << static_cast<int>(phase)](Device&) { stageTicks += n; });
+  }
+  Probe* a = AddProbe(*GameObject::Create("A"), "a");
+  a->on["frame"] = [](Probe&) { stageTicks += 1000; };
+  FrameStageTimes times;
+  times.counter = &StageTicks;
+  device().SetStageTimes(&times);
+  Frames(3);  // one fixed step each
+  device().SetStageTimes(nullptr);
+  Frames(2);
+
+  EXPECT_EQ(times.frames, 3);
+  std::uint64_t expected[kFrameStageCount] = {};
+  for (const auto& [phase, stage] : stageOf) expected[static_cast<int>(stage)] = 3ull << static_cast<int>(phase);
+  expected[static_cast<int>(FrameStage::FrameHooks)] = 3000;
+  double total = 0.0;
+  for (int s = 0; s < kFrameStageCount; ++s) {
+    EXPECT_EQ(times.counts[s], expected[s]) << "stage " << s;
+    EXPECT_GE(times.seconds[s], 0.0) << "stage " << s;
+    total += times.seconds[s];
+  }
+  EXPECT_GT(total, 0.0);
+}
+
 // Object-targeted hooks reach only live behaviours that override them, and a behaviour taken
 // out by an earlier receiver gets nothing.
 class IkReceiver : public Behaviour {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-namespace presentation_bench {
+namespace bench_common {
 
 // Allocations and bytes asked for since the program started; callers take differences.
 std::uint64_t AllocationCount();
 std::uint64_t AllocationBytes();
 
-}  // namespace presentation_bench
+}  // namespace bench_common

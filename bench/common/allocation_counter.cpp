@@ -1,4 +1,4 @@
-#include "bench/presentation/allocation_counter.h"
+#include "bench/common/allocation_counter.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,12 +30,12 @@ void* OrThrow(void* p) {
 
 }  // namespace
 
-namespace presentation_bench {
+namespace bench_common {
 
 std::uint64_t AllocationCount() { return allocationCount.load(std::memory_order_relaxed); }
 std::uint64_t AllocationBytes() { return allocationBytes.load(std::memory_order_relaxed); }
 
-}  // namespace presentation_bench
+}  // namespace bench_common
 
 void* operator new(std::size_t size) { return OrThrow(CountedAlloc(size)); }
 void* operator new[](std::size_t size) { return OrThrow(CountedAlloc(size)); }
