@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/physics/world.h"
@@ -14,12 +16,20 @@
 namespace physics_test {
 namespace {
 
+// Texts joined by appending (the optimiser warns about chains of temporaries).
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+std::string Name(std::string_view stem, std::size_t i) { return Join({stem, std::to_string(i)}); }
+
 std::string Num(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%a", static_cast<double>(v));
   return buf;
 }
-std::string Vec(Vector3 v) { return Num(v.x) + "," + Num(v.y) + "," + Num(v.z); }
+std::string Vec(Vector3 v) { return Join({Num(v.x), ",", Num(v.y), ",", Num(v.z)}); }
 std::string NameOf(const Collider* c) { return c != nullptr ? c->gameObject().name() : std::string("-"); }
 
 // Drives the scene: game writes between queries, enables, destroys, new objects, a layer and
@@ -39,22 +49,22 @@ class Director : public Behaviour {
   int frame = 0;
 
   void Query(const char* where) {
-    std::string line = std::string(where) + " " + std::to_string(frame);
+    std::string line = Join({where, " ", std::to_string(frame)});
     RaycastHit hit;
     for (int i = 0; i < 4; ++i) {
       const float a = static_cast<float>(frame * 7 + i * 90) * Mathf::Deg2Rad;
       const Vector3 dir{std::sin(a), -0.2f, std::cos(a)};
       if (Physics::Raycast(Vector3{0, 1.2f, 0}, dir, hit, 30.0f)) {
-        line += " r" + NameOf(hit.collider.get()) + "@" + Num(hit.distance);
+        line += Join({" r", NameOf(hit.collider.get()), "@", Num(hit.distance)});
       }
     }
     for (const RaycastHit& h : Physics::RaycastAll(Vector3{-12, 0.5f, 0.3f}, Vector3::right, 24.0f)) {
-      line += " a" + NameOf(h.collider.get()) + "@" + Num(h.distance);
+      line += Join({" a", NameOf(h.collider.get()), "@", Num(h.distance)});
     }
-    for (Collider* c : Physics::OverlapSphere(Vector3{0, 0.5f, 0}, 6.0f)) line += " o" + NameOf(c);
+    for (Collider* c : Physics::OverlapSphere(Vector3{0, 0.5f, 0}, 6.0f)) line += Join({" o", NameOf(c)});
     if (Physics::SphereCast(Vector3{0, 3, -10}, 0.4f, Vector3{0, -0.1f, 1}, hit, 25.0f,
                             kAllLayers, QueryTriggerInteraction::Ignore)) {
-      line += " s" + NameOf(hit.collider.get()) + "@" + Num(hit.distance);
+      line += Join({" s", NameOf(hit.collider.get()), "@", Num(hit.distance)});
     }
     line += Physics::CheckBox(Vector3{4, 1, 4}, Vector3{1, 1, 1}) ? " b1" : " b0";
     journal->push_back(line);
@@ -73,8 +83,8 @@ class Director : public Behaviour {
     for (std::size_t i = 0; i < walkers.size(); ++i) {
       const float a = t * (1.0f + static_cast<float>(i) * 0.3f);
       const CollisionFlags f = walkers[i]->Move(Vector3{std::cos(a), -0.5f, std::sin(a)} * 0.15f);
-      journal->push_back("move " + std::to_string(i) + " " + std::to_string(static_cast<int>(f)) + " " +
-                         Vec(walkers[i]->transform().position()));
+      journal->push_back(Join({"move ", std::to_string(i), " ", std::to_string(static_cast<int>(f)), " ",
+                              Vec(walkers[i]->transform().position())}));
     }
     for (std::size_t i = 0; i < hitboxes.size(); ++i) {
       hitboxes[i]->SetLocalPosition(Vector3{0.3f * std::sin(t * 3 + static_cast<float>(i)), 0.4f * static_cast<float>(i), 0});
@@ -90,7 +100,7 @@ class Director : public Behaviour {
     if (frame % 17 == 8) points[(k + points.size() - 8) % points.size()]->GetComponent<Collider>()->SetEnabled(true);
     if (frame % 45 == 0) points[k]->SetActive(!points[k]->activeSelf());
     if (frame % 50 == 0) {
-      GameObject* fresh = GameObject::Create("New" + std::to_string(frame));
+      GameObject* fresh = GameObject::Create(Name("New", static_cast<std::size_t>(frame)));
       fresh->transform().SetPosition(Vector3{-10.0f + static_cast<float>(frame % 200) * 0.1f, 0.8f, 0.3f});
       auto* s = fresh->AddComponent<SphereCollider>();
       s->SetRadius(0.5f);
@@ -122,7 +132,7 @@ class IncrementalSyncTest : public PhysicsTest {
     Box("Wall", Vector3{8, 1, 0}, Vector3{0.5f, 2, 8});
     GameObject* carrier = GameObject::Create("Carrier");
     for (int i = 0; i < 2; ++i) {
-      GameObject* b = Box("Carried" + std::to_string(i), Vector3{0, 0, 0}, Vector3{1, 1, 1});
+      GameObject* b = Box(Name("Carried", static_cast<std::size_t>(i)), Vector3{0, 0, 0}, Vector3{1, 1, 1});
       b->transform().SetParent(&carrier->transform(), false);
       b->transform().SetLocalPosition(Vector3{-3.0f + 6.0f * static_cast<float>(i), 0.5f, 5});
     }
@@ -130,8 +140,8 @@ class IncrementalSyncTest : public PhysicsTest {
     for (int i = 0; i < 40; ++i) {
       const float x = -10.0f + static_cast<float>(i % 10) * 2.2f;
       const float z = -6.0f + static_cast<float>(i / 10) * 3.7f;
-      GameObject* p = Sphere("Point" + std::to_string(i), Vector3{x, 0.8f, z}, 0.5f, true);
-      Probe(p, "point" + std::to_string(i));
+      GameObject* p = Sphere(Name("Point", static_cast<std::size_t>(i)), Vector3{x, 0.8f, z}, 0.5f, true);
+      Probe(p, Name("point", static_cast<std::size_t>(i)));
       points.push_back(p);
     }
     GameObject* sweeper = GameObject::Create("Sweeper");
@@ -140,10 +150,10 @@ class IncrementalSyncTest : public PhysicsTest {
 
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 3; ++i) {
-      GameObject* b = Box("Crate" + std::to_string(i), Vector3{-4.0f + 1.3f * static_cast<float>(i), 2.0f + static_cast<float>(i), -4},
+      GameObject* b = Box(Name("Crate", static_cast<std::size_t>(i)), Vector3{-4.0f + 1.3f * static_cast<float>(i), 2.0f + static_cast<float>(i), -4},
                           Vector3{1, 1, 1});
       bodies.push_back(Body(b, 2.0f));
-      Probe(b, "crate" + std::to_string(i));
+      Probe(b, Name("crate", static_cast<std::size_t>(i)));
     }
     GameObject* lift = Box("Lift", Vector3{6, 0.6f, 0}, Vector3{1.5f, 0.2f, 1.5f});
     Rigidbody* liftBody = Body(lift);
@@ -158,12 +168,12 @@ class IncrementalSyncTest : public PhysicsTest {
     director->teleported = &bodies[0]->transform();
     director->points = points;
     for (int i = 0; i < 2; ++i) {
-      GameObject* w = GameObject::Create("Walker" + std::to_string(i));
+      GameObject* w = GameObject::Create(Name("Walker", static_cast<std::size_t>(i)));
       w->transform().SetPosition(Vector3{-2.0f + 4.0f * static_cast<float>(i), 1.1f, 1});
       director->walkers.push_back(w->AddComponent<CharacterController>());
-      Probe(w, "walker" + std::to_string(i));
+      Probe(w, Name("walker", static_cast<std::size_t>(i)));
       for (int b = 0; b < 4; ++b) {
-        GameObject* hb = GameObject::Create("Hitbox" + std::to_string(i) + "." + std::to_string(b));
+        GameObject* hb = GameObject::Create(Join({"Hitbox", std::to_string(i), ".", std::to_string(b)}));
         hb->transform().SetParent(&w->transform(), false);
         hb->SetLayer(8);
         auto* box = hb->AddComponent<BoxCollider>();
@@ -175,13 +185,13 @@ class IncrementalSyncTest : public PhysicsTest {
     for (int f = 0; f < frames; ++f) {
       Frames(1);
       std::string poses = "poses";
-      for (Rigidbody* b : bodies) poses += " " + Vec(b->transform().position());
-      poses += " " + Vec(liftBody->transform().position());
+      for (Rigidbody* b : bodies) poses += Join({" ", Vec(b->transform().position())});
+      poses += Join({" ", Vec(liftBody->transform().position())});
       journal_.push_back(poses);
       for (Rigidbody* b : bodies) {
         auto* p = b->GetComponent<ContactProbe>();
-        journal_.push_back("contacts " + std::to_string(p->enters.size()) + " " + std::to_string(p->collisionStays) +
-                           " " + std::to_string(p->collisionExits));
+        journal_.push_back(Join({"contacts ", std::to_string(p->enters.size()), " ", std::to_string(p->collisionStays), " ",
+                                 std::to_string(p->collisionExits)}));
       }
     }
     return Take();
