@@ -384,6 +384,8 @@ void DeviceRuntime::FreeHierarchy(GameObject& top) {
   if (t->parent_ != nullptr) {
     auto& siblings = t->parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), t));
+    const std::int64_t weight = t->WatchedWeight();
+    if (weight != 0) t->CountWatchedAbove(-weight);
     t->parent_ = nullptr;
   } else {
     auto it = std::find(scene.roots_.begin(), scene.roots_.end(), &top);

@@ -325,6 +325,27 @@ Transform::Transform(const Transform& other)
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
 
+Transform::~Transform() {
+  if (watcher_ != nullptr) watcher_->TransformGone(*this);
+}
+
+void Transform::SetWatcher(TransformWatcher* watcher) {
+  if ((watcher_ != nullptr) != (watcher != nullptr)) CountWatchedAbove(watcher != nullptr ? 1 : -1);
+  watcher_ = watcher;
+}
+
+void Transform::CountWatchedAbove(std::int64_t delta) {
+  for (Transform* a = parent_; a != nullptr; a = a->parent_) a->watchedBelow_ += delta;
+}
+
+void Transform::ReportMoved() {
+  if (watcher_ != nullptr) watcher_->TransformMoved(*this);
+  if (watchedBelow_ == 0) return;
+  for (Transform* child : children_) {
+    if (child->watcher_ != nullptr || child->watchedBelow_ != 0) child->ReportMoved();
+  }
+}
+
 Vector3 Transform::position() const {
   return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
@@ -335,7 +356,7 @@ void Transform::Touched() {
 
 void Transform::SetPosition(Vector3 world) {
   localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
-  Touched();
+  Moved();
 }
 
 Quaternion Transform::rotation() const {
@@ -345,7 +366,7 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(Quaternion world) {
   localRotation_ = parent_ != nullptr ? (Quaternion::Inverse(parent_->rotation()) * world).normalized()
                                       : world.normalized();
-  Touched();
+  Moved();
 }
 
 void Transform::SetPositionAndRotation(Vector3 world, Quaternion rotation) {
@@ -402,7 +423,7 @@ void Transform::Rotate(Vector3 eulerDegrees, Space space) {
   const Quaternion q = Quaternion::Euler(eulerDegrees);
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-    Touched();
+    Moved();
   } else {
     SetRotation(q * rotation());
   }
@@ -412,7 +433,7 @@ void Transform::Rotate(Vector3 axis, float degrees, Space space) {
   const Quaternion q = Quaternion::AngleAxis(degrees, axis);
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-    Touched();
+    Moved();
   } else {
     SetRotation(q * rotation());
   }
@@ -451,6 +472,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   const Vector3 worldPos = position();
   const Quaternion worldRot = rotation();
   const Vector3 worldScale = lossyScale();
+  const std::int64_t weight = WatchedWeight();
+  if (weight != 0) CountWatchedAbove(-weight);
 
   if (parent_ != nullptr) {
     EraseOne(parent_->children_, this);
@@ -466,13 +489,14 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     parent_ = nullptr;
     from->roots_.push_back(&go);
   }
+  if (weight != 0) CountWatchedAbove(weight);
   if (keepWorld) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const Vector3 ps = parent_ != nullptr ? parent_->lossyScale() : Vector3::one;
     localScale_ = Vector3::Scale(worldScale, InverseScale(ps));
   }
-  Touched();
+  Moved();
   if (go.pendingDestroy() && (parent == nullptr || !parent->gameObject_->pendingDestroy())) {
     rt.DoomedOrphan(go);
   }

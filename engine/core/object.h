@@ -276,6 +276,19 @@ class Behaviour : public Component {
 
 enum class Space { Self, World };
 
+// Hears of what moves a watched transform: a write of its local pose or parent, or of any
+// transform above it (its world pose follows theirs). An area that mirrors world poses (the
+// physics world) looks again at what it heard of instead of at everything it holds.
+class TransformWatcher {
+ public:
+  virtual void TransformMoved(Transform& moved) = 0;
+  // The transform is being freed: forget it.
+  virtual void TransformGone(Transform& gone) = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+};
+
 // Position, rotation and scale relative to the parent, and the ordered children.
 class Transform final : public Component {
  public:
@@ -286,6 +299,7 @@ class Transform final : public Component {
   Transform() = default;
   // Copies the local pose only (parent and children belong to the copier).
   Transform(const Transform& other);
+  ~Transform() override;
 
   // --- Pose ----------------------------------------------------------------------------
   Vector3 position() const;
@@ -293,14 +307,14 @@ class Transform final : public Component {
   Vector3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vector3 local) {
     localPosition_ = local;
-    Touched();
+    Moved();
   }
   Quaternion rotation() const;
   void SetRotation(Quaternion world);
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion local) {
     localRotation_ = local.normalized();
-    Touched();
+    Moved();
   }
   // Euler angles in degrees, each read back in [0, 360).
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -308,12 +322,12 @@ class Transform final : public Component {
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(Vector3 degrees) {
     localRotation_ = Quaternion::Euler(degrees);
-    Touched();
+    Moved();
   }
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 scale) {
     localScale_ = scale;
-    Touched();
+    Moved();
   }
   // The world scale, ignoring rotations between levels.
   Vector3 lossyScale() const;
@@ -370,9 +384,24 @@ class Transform final : public Component {
     return latest;
   }
 
+  // --- Watch -----------------------------------------------------------------------------
+  // One watcher at a time (null: none); it must outlive the watch or end it first.
+  void SetWatcher(TransformWatcher* watcher);
+  TransformWatcher* watcher() const { return watcher_; }
+
  private:
   friend class DeviceRuntime;
   friend class GameObject;
+  // After every write: tells the watchers of this transform and of those below it.
+  void Moved() {
+    Touched();
+    if (watcher_ != nullptr || watchedBelow_ != 0) ReportMoved();
+  }
+  void ReportMoved();
+  // Adds `delta` to the count of watched transforms below each ancestor.
+  void CountWatchedAbove(std::int64_t delta);
+  std::int64_t WatchedWeight() const { return (watcher_ != nullptr ? 1 : 0) + watchedBelow_; }
+  // Takes a new stamp from the device's count of pose writes.
   void Touched();
   Vector3 localPosition_ = Vector3::zero;
   Quaternion localRotation_ = Quaternion::identity;
@@ -380,6 +409,8 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint64_t stamp_ = 0;  // the device's pose-write count at this transform's last change
+  TransformWatcher* watcher_ = nullptr;
+  std::int64_t watchedBelow_ = 0;  // watched transforms strictly below this one
 };
 
 // ---------------------------------------------------------------------------------------

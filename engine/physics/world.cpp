@@ -147,6 +147,9 @@ PhysicsWorld::~PhysicsWorld() {
     if (b->body) b->body->entry_ = nullptr;
   }
   bodies_.clear();
+  // What is left watched (bodies' transforms) stops hearing from a world that is gone.
+  for (auto& [t, w] : watched_) const_cast<Transform*>(t)->SetWatcher(nullptr);
+  watched_.clear();
 }
 
 PhysicsWorld& PhysicsWorld::Current() { return DeviceLocal<PhysicsWorld>::Current(); }
@@ -353,8 +356,9 @@ void PhysicsWorld::AddCollider(Collider& c) {
                                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; }),
                 raw);
   colliders_[raw->id] = std::move(e);
+  Watch(*raw->tr, raw, nullptr);
+  movedColliders_.push_back(raw);
   membershipDirty_ = true;
-  watchesValid_ = false;
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -381,10 +385,12 @@ void PhysicsWorld::DestroyEntry(std::uint64_t id) {
     if (e.body->compoundDirty) RebuildCompound(*e.body);
   }
   if (e.collider != nullptr) e.collider->entry_ = nullptr;
+  Unwatch(e.tr, &e, nullptr);
+  if (e.poseDirty) movedColliders_.erase(std::remove(movedColliders_.begin(), movedColliders_.end(), &e), movedColliders_.end());
+  if (e.body != nullptr) carried_.erase(std::remove(carried_.begin(), carried_.end(), &e), carried_.end());
   order_.erase(std::remove(order_.begin(), order_.end(), &e), order_.end());
   colliders_.erase(it);
   membershipDirty_ = true;
-  watchesValid_ = false;
 }
 
 void PhysicsWorld::ColliderChanged(Collider& c) {
@@ -421,6 +427,8 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
   e->rb->setLinearVelocity(ToBt(b.velocity_));
   e->rb->setAngularVelocity(ToBt(b.angularVelocity_));
   b.entry_ = e.get();
+  Watch(b.transform(), nullptr, e.get());
+  movedBodies_.push_back(e.get());
   bodies_[e->id] = std::move(e);
   membershipDirty_ = true;
 }
@@ -443,6 +451,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& b) {
     c->shapeDirty = true;
   }
   if (e->rb->isInWorld()) dynamicsWorld_->removeRigidBody(e->rb.get());
+  Unwatch(&b.transform(), nullptr, e);
+  if (e->poseDirty) movedBodies_.erase(std::remove(movedBodies_.begin(), movedBodies_.end(), e), movedBodies_.end());
   b.entry_ = nullptr;
   bodies_.erase(e->id);
   membershipDirty_ = true;
@@ -624,6 +634,7 @@ void PhysicsWorld::SetQueryPose(ColliderEntry& e, const btTransform& pose) {
 // at the first one.
 void PhysicsWorld::RebuildMembership() {
   membershipDirty_ = false;
+  carried_.clear();
   for (auto& [id, b] : bodies_) {
     b->members.clear();
     b->wheels.clear();
@@ -643,7 +654,10 @@ void PhysicsWorld::RebuildMembership() {
       e->shapeDirty = true;
       if (be != nullptr) be->compoundDirty = true;
     }
-    if (be != nullptr) be->members.push_back(e.get());
+    if (be != nullptr) {
+      be->members.push_back(e.get());
+      carried_.push_back(e.get());
+    }
   }
   for (WheelCollider* w : wheels_) {
     Rigidbody* rb = w->GetComponentInParent<Rigidbody>();
@@ -751,10 +765,46 @@ void PhysicsWorld::RebuildCompound(BodyEntry& b) {
 
 // --- Sync ---------------------------------------------------------------------------------------
 
-PhysicsWorld::PoseWatch PhysicsWorld::Watch(ColliderEntry& e) {
-  const Transform& t = *e.tr;
-  return PoseWatch{&t, &e, t.localPosition(), t.localRotation(), t.localScale(),
-                   t.parent() == nullptr};
+void PhysicsWorld::Watch(Transform& t, ColliderEntry* c, BodyEntry* b) {
+  Watchers& w = watched_[&t];
+  if (c != nullptr) w.colliders.push_back(c);
+  if (b != nullptr) w.bodies.push_back(b);
+  t.SetWatcher(this);
+}
+
+// Takes only the transform's address: an entry may outlive its transform's watch (a freed
+// transform has said so through TransformGone).
+void PhysicsWorld::Unwatch(Transform* t, const ColliderEntry* c, const BodyEntry* b) {
+  auto it = watched_.find(t);
+  if (it == watched_.end()) return;
+  Watchers& w = it->second;
+  if (c != nullptr) w.colliders.erase(std::remove(w.colliders.begin(), w.colliders.end(), c), w.colliders.end());
+  if (b != nullptr) w.bodies.erase(std::remove(w.bodies.begin(), w.bodies.end(), b), w.bodies.end());
+  if (!w.colliders.empty() || !w.bodies.empty()) return;
+  watched_.erase(it);
+  t->SetWatcher(nullptr);
+}
+
+void PhysicsWorld::TransformMoved(Transform& moved) {
+  auto it = watched_.find(&moved);
+  if (it == watched_.end()) return;
+  for (ColliderEntry* c : it->second.colliders) {
+    if (c->poseDirty) continue;
+    c->poseDirty = true;
+    movedColliders_.push_back(c);
+  }
+  for (BodyEntry* b : it->second.bodies) {
+    if (b->poseDirty) continue;
+    b->poseDirty = true;
+    movedBodies_.push_back(b);
+  }
+}
+
+void PhysicsWorld::TransformGone(Transform& gone) { watched_.erase(&gone); }
+
+bool PhysicsWorld::NeedsLook(const ColliderEntry& e) {
+  return e.poseDirty || e.shapeDirty || !e.inQueryWorld || e.go->layer() != e.layer || e.collider->pendingDestroy() ||
+         e.go->pendingDestroy() || (!e.solid && !e.trigger && e.body == nullptr);
 }
 
 void PhysicsWorld::SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& gone) {
@@ -822,6 +872,37 @@ void PhysicsWorld::SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& go
   }
 }
 
+// A game write teleports the body (kinematic bodies stop).
+void PhysicsWorld::SyncBodyPose(BodyEntry& b) {
+  b.poseDirty = false;
+  const bool firstRead = b.chain.links.empty();
+  bool reparented = false;
+  if (!b.chain.Changed(b.body->transform(), &reparented)) return;
+  if (reparented) {
+    // Write-back runs parents first; what the body carries may change hands.
+    b.depth = static_cast<int>(b.chain.links.size()) - 1;
+    if (!firstRead) membershipDirty_ = true;
+  }
+  const Vector3 p = b.body->transform().position();
+  const Quaternion q = b.body->transform().rotation();
+  if (!Same(p, b.pos) || !Same(q, b.rot)) {
+    b.pos = p;
+    b.rot = q;
+    const btTransform pose = b.ComPose();
+    b.rb->setWorldTransform(pose);
+    b.rb->setCenterOfMassTransform(pose);
+    b.rb->setInterpolationWorldTransform(pose);
+    if (b.kinematic) {
+      b.rb->setLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    WakeBody(b);
+    for (ColliderEntry* m : b.members) {
+      if (m->inQueryWorld) SetQueryPose(*m, m->WorldShapePose());
+    }
+  }
+}
+
 void PhysicsWorld::Sync(bool forQuery) {
   if (holdSync_ || (forQuery && querySyncHeld_)) return;
   // What is pending destruction leaves queries and contacts at once.
@@ -832,60 +913,46 @@ void PhysicsWorld::Sync(bool forQuery) {
   for (Rigidbody* b : goneBodies) RemoveBody(*b);
   if (membershipDirty_) RebuildMembership();
 
-  // Game writes to bodies: a teleport (kinematic bodies stop).
-  for (auto& [id, b] : bodies_) {
-    const bool firstRead = b->chain.links.empty();
-    bool reparented = false;
-    if (!b->chain.Changed(b->body->transform(), &reparented)) continue;
-    if (reparented) {
-      // Write-back runs parents first; what the body carries may change hands.
-      b->depth = static_cast<int>(b->chain.links.size()) - 1;
-      if (!firstRead) membershipDirty_ = true;
-    }
-    const Vector3 p = b->body->transform().position();
-    const Quaternion q = b->body->transform().rotation();
-    if (!Same(p, b->pos) || !Same(q, b->rot)) {
-      b->pos = p;
-      b->rot = q;
-      const btTransform pose = b->ComPose();
-      b->rb->setWorldTransform(pose);
-      b->rb->setCenterOfMassTransform(pose);
-      b->rb->setInterpolationWorldTransform(pose);
-      if (b->kinematic) {
-        b->rb->setLinearVelocity(btVector3(0, 0, 0));
-        b->rb->setAngularVelocity(btVector3(0, 0, 0));
-      }
-      WakeBody(*b);
-      for (ColliderEntry* m : b->members) {
-        if (m->inQueryWorld) SetQueryPose(*m, m->WorldShapePose());
-      }
-    }
+  // Game writes to bodies (a teleport), then to colliders, in id order either way. Only what
+  // the watch heard of can have moved; a full sync also looks at every collider's layer,
+  // destruction and membership in the worlds.
+  const auto byId = [](const auto* a, const auto* b) { return a->id < b->id; };
+  if (fullResync_) {
+    for (auto& [id, b] : bodies_) SyncBodyPose(*b);
+    movedBodies_.clear();
+  } else if (!movedBodies_.empty()) {
+    batchBodies_.swap(movedBodies_);
+    std::sort(batchBodies_.begin(), batchBodies_.end(), byId);
+    for (BodyEntry* b : batchBodies_) SyncBodyPose(*b);
+    batchBodies_.clear();
   }
 
-  // Colliders: every one on a full sync. Before a query only those whose own transform was
-  // written or that sit below another transform are looked at: for a root collider an unchanged
-  // local pose is an unchanged world pose, and a change of its layer or its destruction
-  // matters to queries only as they filter (they read both live).
   std::vector<std::uint64_t> gone;
-  const bool light = forQuery && !membershipDirty_ && !shapesDirty_ && watchesValid_;
-  if (light) {
-    for (PoseWatch& w : watches_) {
-      const Transform& t = *w.tr;
-      if (w.root && t.parent() == nullptr && Same(t.localPosition(), w.position) &&
-          Same(t.localRotation(), w.rotation) && Same(t.localScale(), w.scale)) {
-        continue;
-      }
-      SyncCollider(*w.entry, gone);
-      w = Watch(*w.entry);
+  if (fullResync_) {
+    for (ColliderEntry* e : order_) {
+      e->poseDirty = false;
+      SyncCollider(*e, gone);
     }
-  } else {
-    watches_.resize(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      SyncCollider(*order_[i], gone);
-      watches_[i] = Watch(*order_[i]);
-    }
-    watchesValid_ = true;  // until an entry comes or goes
+    movedColliders_.clear();
     shapesDirty_ = false;
+  } else if (!forQuery || membershipDirty_ || shapesDirty_) {
+    for (ColliderEntry* e : order_) {
+      if (!NeedsLook(*e)) continue;
+      e->poseDirty = false;
+      SyncCollider(*e, gone);
+    }
+    movedColliders_.clear();
+    shapesDirty_ = false;
+  } else if (!movedColliders_.empty()) {
+    // Before a query a layer change or a destruction matters only as queries filter (they read
+    // both live): they wait for the step's sync.
+    batchColliders_.swap(movedColliders_);
+    std::sort(batchColliders_.begin(), batchColliders_.end(), byId);
+    for (ColliderEntry* e : batchColliders_) {
+      e->poseDirty = false;
+      SyncCollider(*e, gone);
+    }
+    batchColliders_.clear();
   }
   for (std::uint64_t id : gone) DestroyEntry(id);
   for (auto& [id, b] : bodies_) {
@@ -1005,6 +1072,8 @@ void PhysicsWorld::Step(float dt) {
   UpdateSleep(dt);
   WriteBack();
   DetectCollisions();
+  // Every trigger's bounds are refreshed here, moved or not: that keeps the broadphase's
+  // pairs, and so when a touch ends, as they have always been.
   colliderWorld_->performDiscreteCollisionDetection();
   DetectTriggers();
 }
@@ -1045,7 +1114,7 @@ void PhysicsWorld::WriteBack() {
     b->rot = t.rotation();
   }
   // Everything carried by a moved body follows: its colliders' cached poses and query objects.
-  for (auto& [id, e] : colliders_) {
+  for (ColliderEntry* e : carried_) {
     if (e->body == nullptr) continue;
     e->pos = e->collider->transform().position();
     e->rot = e->collider->transform().rotation();

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct ColliderEntry {
   bool trigger = false;
   bool controller = false;
   bool moved = false;            // written by the game since it joined the world
+  bool poseDirty = true;         // its transform or one above it was written since the last look
   // Shape, in the object's frame (without scale): shapeLocal places it.
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
@@ -122,6 +124,7 @@ struct BodyEntry {
   Quaternion rot;
   PoseChain chain;
   Vector3 com = Vector3::zero;  // local centre of mass in use
+  bool poseDirty = true;        // its transform or one above it was written since the last look
   // Gathered until the step.
   btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0};
   btVector3 deltaV{0, 0, 0}, deltaW{0, 0, 0};
@@ -184,7 +187,7 @@ class ContactWorld : public btDiscreteDynamicsWorld {
   PhysicsWorld* world_;
 };
 
-class PhysicsWorld {
+class PhysicsWorld final : public TransformWatcher {
  public:
   explicit PhysicsWorld(Device& device);
   ~PhysicsWorld();
@@ -242,6 +245,9 @@ class PhysicsWorld {
   void Sync(bool forQuery = false);
   // While held, query syncs do nothing: the holder knows no game code ran since its own.
   void HoldQuerySync(bool hold) { querySyncHeld_ = hold; }
+  // Normally a sync looks only at what was written, created or changed since the last one;
+  // set, every sync reads every pose: the reference the incremental path is compared with.
+  void SetFullResync(bool full) { fullResync_ = full; }
   bool querySyncHeld() const { return querySyncHeld_; }
   // One fixed step of `dt` seconds.
   void Step(float dt);
@@ -265,20 +271,17 @@ class PhysicsWorld {
   void RemoveSolid(ColliderEntry& e);
   void DestroyEntry(std::uint64_t id);
   void SetQueryPose(ColliderEntry& e, const btTransform& objectPose);
-  void SyncBody(BodyEntry& b);
+  // A body's share of a sync: a game write teleports it.
+  void SyncBodyPose(BodyEntry& b);
+  // Whether a full sync has anything to do for the collider beyond its pose.
+  static bool NeedsLook(const ColliderEntry& e);
+  // The transform watch: entries hear of writes to their own transforms and those above.
+  void TransformMoved(Transform& moved) override;
+  void TransformGone(Transform& gone) override;
+  void Watch(Transform& t, ColliderEntry* c, BodyEntry* b);
+  void Unwatch(Transform* t, const ColliderEntry* c, const BodyEntry* b);
   // One collider's share of a sync; pending destruction adds it to `gone`.
   void SyncCollider(ColliderEntry& e, std::vector<std::uint64_t>& gone);
-  // The local pose of a collider's transform as last synced, in collider-id order: a root
-  // transform whose local pose is unchanged needs no other look.
-  struct PoseWatch {
-    const Transform* tr;
-    ColliderEntry* entry;
-    Vector3 position;
-    Quaternion rotation;
-    Vector3 scale;
-    bool root;
-  };
-  static PoseWatch Watch(ColliderEntry& e);
   void ApplyGathered(BodyEntry& b, float dt);
   void WriteBack();
   void UpdateJoints();
@@ -314,9 +317,19 @@ class PhysicsWorld {
   std::unique_ptr<PairFilter> colFilter_;
 
   std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders_;
-  std::vector<ColliderEntry*> order_;  // the same entries by id, for walks
-  std::vector<PoseWatch> watches_;     // of order_, rebuilt by every full sync
-  bool watchesValid_ = false;
+  std::vector<ColliderEntry*> order_;    // the same entries by id, for walks
+  std::vector<ColliderEntry*> carried_;  // those with a body, by id (membership's)
+  // What the watch heard of since the last sync, each once (its poseDirty set).
+  std::vector<ColliderEntry*> movedColliders_;
+  std::vector<BodyEntry*> movedBodies_;
+  std::vector<ColliderEntry*> batchColliders_;  // scratch of a sync
+  std::vector<BodyEntry*> batchBodies_;
+  struct Watchers {
+    std::vector<ColliderEntry*> colliders;
+    std::vector<BodyEntry*> bodies;
+  };
+  std::unordered_map<const Transform*, Watchers> watched_;
+  bool fullResync_ = false;
   bool shapesDirty_ = false;
   bool querySyncHeld_ = false;
   std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies_;

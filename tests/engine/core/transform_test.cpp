@@ -1,6 +1,10 @@
 // Transform poses, conversions, parenting and hierarchy order.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "hooks_fixture.h"
 
@@ -170,6 +174,60 @@ TEST_F(TransformTest, ChildrenOrderFindAndRefusedCycles) {
 
   EXPECT_EQ(a->ToString(), "A");
   EXPECT_EQ(a->AddComponent<Probe>()->ToString(), "A (Probe)");
+}
+
+// Notes the names of the transforms it hears of (once each: one write may report a
+// transform more than once).
+struct MoveNotes final : TransformWatcher {
+  std::vector<std::string> moved;
+  std::vector<std::string> gone;
+  void TransformMoved(Transform& t) override { moved.push_back(t.gameObject().name()); }
+  void TransformGone(Transform& t) override { gone.push_back(t.gameObject().name()); }
+  std::vector<std::string> Take() {
+    std::vector<std::string> once;
+    for (std::string& name : std::exchange(moved, {})) {
+      if (std::find(once.begin(), once.end(), name) == once.end()) once.push_back(std::move(name));
+    }
+    return once;
+  }
+};
+
+TEST_F(TransformTest, AWatcherHearsOfWritesToItsTransformsAndToEveryoneAboveThem) {
+  using Names = std::vector<std::string>;
+  MoveNotes notes;
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid");
+  GameObject* leaf = GameObject::Create("Leaf");
+  GameObject* other = GameObject::Create("Other");
+  mid->transform().SetParent(&root->transform());
+  leaf->transform().SetParent(&mid->transform());
+  leaf->transform().SetWatcher(&notes);
+  mid->transform().SetWatcher(&notes);
+
+  root->transform().SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(notes.Take(), (Names{"Mid", "Leaf"}));
+  leaf->transform().Rotate(Vector3{0, 10, 0});
+  EXPECT_EQ(notes.Take(), (Names{"Leaf"}));
+  other->transform().SetLocalScale({2, 2, 2});
+  EXPECT_EQ(notes.Take(), Names{});
+
+  // Moved under another parent, the leaf hears of its new ancestors and not of the old ones.
+  leaf->transform().SetParent(&other->transform());
+  EXPECT_EQ(notes.Take(), (Names{"Leaf"}));
+  other->transform().SetPosition({0, 3, 0});
+  EXPECT_EQ(notes.Take(), (Names{"Leaf"}));
+  root->transform().SetLocalPosition({2, 0, 0});
+  EXPECT_EQ(notes.Take(), (Names{"Mid"}));
+
+  // Unwatched, nothing; a watched transform that is freed says so.
+  mid->transform().SetWatcher(nullptr);
+  root->transform().SetLocalPosition({3, 0, 0});
+  EXPECT_EQ(notes.Take(), Names{});
+  Destroy(other);
+  Frames(1);
+  EXPECT_EQ(notes.gone, (Names{"Leaf"}));
+  root->transform().SetLocalPosition({4, 0, 0});
+  EXPECT_EQ(notes.Take(), Names{});
 }
 
 }  // namespace
