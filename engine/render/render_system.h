@@ -50,13 +50,14 @@ class RenderSystem {
   std::int64_t passCount() const { return passCount_; }
 
   // Renders every enabled camera on an active object by ascending depth (then scene order):
-  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes. A pass reads
-  // each renderer's bounds once, at its first camera's cull, and keeps them in a spatial grid
-  // while its transform and local bounds stay the same; layers, masks and enables are read
-  // at every camera.
+  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes. With spatial
+  // culling a pass reads each renderer's bounds once, at its first camera's cull, and keeps
+  // them in a spatial grid while its transform and local bounds stay the same; layers, masks
+  // and enables are read at every camera.
   void RenderCameras();
-  // Off: every camera tests every renderer, as the reference the grid is checked against (tests
-  // and benchmarks). On by default.
+  // On: the grid; off: every camera tests every renderer. Both give the same visible sets and
+  // hooks. Off by default: the grid's per-pass check of every renderer's pose still costs as
+  // much as the full test at city sizes.
   bool spatialCulling() const { return spatialCulling_; }
   void SetSpatialCulling(bool on);
   // Advances particles and trails by this frame's time.
@@ -90,7 +91,7 @@ class RenderSystem {
   Ref<Camera> current_;
   Event<Camera&> onPostRender_;
   bool invertCulling_ = false;
-  bool spatialCulling_ = true;
+  bool spatialCulling_ = false;
   CullGrid grid_;
   std::vector<Ref<Renderer>> slotRenderer_;  // by grid slot
   std::vector<Ref<Renderer>> unplaced_;      // enabled since the grid was last brought up to date
