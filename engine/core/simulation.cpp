@@ -1,6 +1,14 @@
 #include "engine/core/simulation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -19,14 +27,113 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
+// Threads that run the frames of one instant with the simulation's own thread. Each frame is
+// taken by whichever thread is free; a device keeps no state of the thread that ran it (its
+// current-device scope is set by its frame).
+class Simulation::Workers {
+ public:
+  explicit Workers(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  std::size_t threads() const { return threads_.size(); }
+
+  // Runs job(k) for every k below n and returns when all are done; the error of the lowest k
+  // that threw is thrown here.
+  template <class Job>
+  void Run(std::size_t n, Job&& job) {
+    auto run = [&job](std::size_t k) { job(k); };
+    errors_.assign(n, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = run;
+      count_ = n;
+      next_.store(0, std::memory_order_relaxed);
+      busy_ = threads_.size();
+      ++generation_;
+    }
+    wake_.notify_all();
+    Drain();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return busy_ == 0; });
+      job_ = nullptr;
+    }
+    for (std::exception_ptr& error : errors_) {
+      if (error) std::rethrow_exception(error);
+    }
+  }
+
+ private:
+  void Loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+      }
+      Drain();
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+  void Drain() {
+    for (;;) {
+      const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+      if (k >= count_) return;
+      try {
+        job_(k);
+      } catch (...) {
+        errors_[k] = std::current_exception();
+      }
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::function<void(std::size_t)> job_;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::size_t busy_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+  std::vector<std::exception_ptr> errors_;
+};
+
 Simulation::Simulation(SimulationOptions options) : options_(options) {
   if (!(options_.fps > 0.0)) options_.fps = 60.0;
   if (!(options_.frameJitter > 0.0)) options_.frameJitter = 0.0;
+  if (options_.threads < 1) options_.threads = 1;
 }
 
 Simulation::~Simulation() {
+  workers_.reset();
   // Newest first, like a process tearing down its devices.
   while (!slots_.empty()) slots_.pop_back();
+}
+
+void Simulation::CheckSerial(const char* what, int index) const {
+  if (!parallel_) return;
+  const Device* own = Device::Current();
+  if (own != nullptr && index >= 0 && index < deviceCount() && slots_[static_cast<std::size_t>(index)].device.get() == own) {
+    return;
+  }
+  std::fprintf(stderr, "[error] simulation: %s of device %d from a frame running on several threads\n", what, index);
+  std::abort();
 }
 
 double Simulation::Interval(Slot& slot) {
@@ -40,6 +147,7 @@ double Simulation::Interval(Slot& slot) {
 
 int Simulation::AddDevice(DeviceSettings settings, std::shared_ptr<const AppContent> content, AppInfo app) {
   const int index = static_cast<int>(slots_.size());
+  CheckSerial("AddDevice", -1);
   settings.index = index;
   if (settings.utcStartTicks == 0) {
     settings.utcStartTicks = kSimUtcStart + static_cast<std::int64_t>(clock_.now_ * 1e7);
@@ -68,6 +176,7 @@ void Simulation::RemoveParticipant(SimParticipant& participant) {
 }
 
 void Simulation::Pause(int index) {
+  CheckSerial("Pause", index);
   Device* d = device(index);
   if (d == nullptr) return;
   Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -77,6 +186,7 @@ void Simulation::Pause(int index) {
 }
 
 void Simulation::Resume(int index) {
+  CheckSerial("Resume", index);
   Device* d = device(index);
   if (d == nullptr) return;
   Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -93,6 +203,7 @@ bool Simulation::paused(int index) const {
 
 void Simulation::Remove(int index) {
   if (index < 0 || index >= deviceCount()) return;
+  CheckSerial("Remove", index);
   Slot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.device && slot.device->inFrame()) {
     slot.removeAfterFrame = true;
@@ -115,6 +226,17 @@ bool Simulation::Step() {
   if (due < 0.0) return false;
   clock_.now_ = std::max(clock_.now_, due);
   for (std::size_t i = 0; i < participants_.size(); ++i) participants_[i]->Step(clock_.now_);
+  BeforeDevices(clock_.now_);
+  if (options_.threads > 1) {
+    StepDevicesInParallel();
+  } else {
+    StepDevicesInOrder();
+  }
+  AfterDevices(clock_.now_);
+  return true;
+}
+
+void Simulation::StepDevicesInOrder() {
   // By index, over the devices there were: a frame may add one (which moves the slots; it is
   // first due an interval from now) or remove its own device.
   const std::size_t count = slots_.size();
@@ -132,7 +254,45 @@ bool Simulation::Step() {
     s.nextDue += Interval(s);
     if (s.removeAfterFrame) s.device.reset();
   }
-  return true;
+}
+
+void Simulation::StepDevicesInParallel() {
+  due_.clear();
+  dueDt_.clear();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.device || s.paused || s.device->stopped()) continue;
+    if (s.nextDue > clock_.now_ + kSlack) continue;
+    due_.push_back(i);
+    dueDt_.push_back(clock_.now_ - s.lastFrame);
+    s.lastFrame = clock_.now_;
+  }
+  auto frame = [this](std::size_t k) { slots_[due_[k]].device->Frame(dueDt_[k]); };
+  std::exception_ptr error;
+  parallel_ = true;
+  try {
+    if (due_.size() == 1) {
+      frame(0);
+    } else if (!due_.empty()) {
+      const std::size_t helpers = std::min(static_cast<std::size_t>(options_.threads) - 1, due_.size() - 1);
+      if (!workers_ || workers_->threads() < helpers) {
+        workers_.reset();
+        workers_ = std::make_unique<Workers>(static_cast<int>(helpers));
+      }
+      workers_->Run(due_.size(), frame);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  parallel_ = false;
+  // The bookkeeping of the instant, in index order, as if the frames had run one by one.
+  for (std::size_t i : due_) {
+    Slot& s = slots_[i];
+    ++s.frames;
+    s.nextDue += Interval(s);
+    if (s.removeAfterFrame) s.device.reset();
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 void Simulation::RunUntil(double time) {
