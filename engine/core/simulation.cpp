@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,8 @@ std::uint64_t Mix(std::uint64_t x) {
 
 // Threads that run the frames of one instant with the simulation's own thread. Each frame is
 // taken by whichever thread is free; a device keeps no state of the thread that ran it (its
-// current-device scope is set by its frame).
+// current-device scope is set by its frame). Instants follow each other closely, so a thread
+// that has finished looks for the next one for a short while before it sleeps.
 class Simulation::Workers {
  public:
   explicit Workers(int threads) {
@@ -38,7 +40,7 @@ class Simulation::Workers {
   ~Workers() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      stop_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -52,41 +54,54 @@ class Simulation::Workers {
   // that threw is thrown here.
   template <class Job>
   void Run(std::size_t n, Job&& job) {
-    auto run = [&job](std::size_t k) { job(k); };
     errors_.assign(n, nullptr);
+    job_ = [&job](std::size_t k) { job(k); };
+    count_ = n;
+    next_.store(0, std::memory_order_relaxed);
+    busy_.store(threads_.size(), std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      job_ = run;
-      count_ = n;
-      next_.store(0, std::memory_order_relaxed);
-      busy_ = threads_.size();
-      ++generation_;
+      generation_.fetch_add(1, std::memory_order_release);
+      if (sleeping_ > 0) wake_.notify_all();
     }
-    wake_.notify_all();
     Drain();
-    {
+    for (int i = 0; i < kSpins && busy_.load(std::memory_order_acquire) != 0; ++i) std::this_thread::yield();
+    if (busy_.load(std::memory_order_acquire) != 0) {
       std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [this] { return busy_ == 0; });
-      job_ = nullptr;
+      done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
     }
+    job_ = nullptr;
     for (std::exception_ptr& error : errors_) {
       if (error) std::rethrow_exception(error);
     }
   }
 
  private:
+  static constexpr int kSpins = 200;
+
   void Loop() {
     std::uint64_t seen = 0;
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
+      for (int i = 0; i < kSpins && generation_.load(std::memory_order_acquire) == seen &&
+                      !stop_.load(std::memory_order_acquire);
+           ++i) {
+        std::this_thread::yield();
       }
+      if (generation_.load(std::memory_order_acquire) == seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleeping_;
+        wake_.wait(lock, [&] {
+          return stop_.load(std::memory_order_acquire) || generation_.load(std::memory_order_acquire) != seen;
+        });
+        --sleeping_;
+      }
+      if (stop_.load(std::memory_order_acquire)) return;
+      seen = generation_.load(std::memory_order_acquire);
       Drain();
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
   void Drain() {
@@ -105,19 +120,22 @@ class Simulation::Workers {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  // Written by the simulation's thread before an instant is published, read by the workers.
   std::function<void(std::size_t)> job_;
   std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
-  std::uint64_t generation_ = 0;
-  bool stop_ = false;
   std::vector<std::exception_ptr> errors_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> busy_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> stop_{false};
+  int sleeping_ = 0;  // under the mutex
 };
 
 Simulation::Simulation(SimulationOptions options) : options_(options) {
   if (!(options_.fps > 0.0)) options_.fps = 60.0;
   if (!(options_.frameJitter > 0.0)) options_.frameJitter = 0.0;
   if (options_.threads < 1) options_.threads = 1;
+  if (!(options_.shareAbove >= 0.0)) options_.shareAbove = 0.0;
 }
 
 Simulation::~Simulation() {
@@ -267,12 +285,21 @@ void Simulation::StepDevicesInParallel() {
     dueDt_.push_back(clock_.now_ - s.lastFrame);
     s.lastFrame = clock_.now_;
   }
-  auto frame = [this](std::size_t k) { slots_[due_[k]].device->Frame(dueDt_[k]); };
+  dueCost_.assign(due_.size(), 0.0);
+  auto frame = [this](std::size_t k) {
+    const auto start = std::chrono::steady_clock::now();
+    slots_[due_[k]].device->Frame(dueDt_[k]);
+    dueCost_[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // Handing frames to other threads costs some microseconds an instant: frames that cost less
+  // than that together (devices idling in a menu) run one by one on this thread. Which thread
+  // runs a frame never changes what it does.
+  const bool worthSharing = frameCost_ * static_cast<double>(due_.size()) >= options_.shareAbove;
   std::exception_ptr error;
   parallel_ = true;
   try {
-    if (due_.size() == 1) {
-      frame(0);
+    if (due_.size() == 1 || !worthSharing) {
+      for (std::size_t k = 0; k < due_.size(); ++k) frame(k);
     } else if (!due_.empty()) {
       const std::size_t helpers = std::min(static_cast<std::size_t>(options_.threads) - 1, due_.size() - 1);
       if (!workers_ || workers_->threads() < helpers) {
@@ -285,6 +312,7 @@ void Simulation::StepDevicesInParallel() {
     error = std::current_exception();
   }
   parallel_ = false;
+  for (double cost : dueCost_) frameCost_ += (cost - frameCost_) * 0.05;
   // The bookkeeping of the instant, in index order, as if the frames had run one by one.
   for (std::size_t i : due_) {
     Slot& s = slots_[i];

@@ -42,6 +42,9 @@ struct SimulationOptions {
   double frameJitter = 0.0;  // seconds: each interval is 1/fps plus up to this much
   std::uint64_t seed = 0;
   int threads = 1;  // devices due at one instant run on up to this many threads
+  // Wall seconds the due frames of an instant must be expected to cost together before they
+  // are shared between threads (0: always shared).
+  double shareAbove = 200e-6;
 };
 
 class Simulation {
@@ -114,6 +117,8 @@ class Simulation {
   std::unique_ptr<Workers> workers_;  // made on the first parallel instant
   std::vector<std::size_t> due_;      // slots due at this instant
   std::vector<double> dueDt_;
+  std::vector<double> dueCost_;       // wall seconds of each due frame
+  double frameCost_ = 1.0;            // a frame's wall seconds, smoothed; shared at first
   bool parallel_ = false;             // frames are running on several threads
 };
 
