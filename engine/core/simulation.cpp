@@ -77,7 +77,7 @@ class Simulation::Workers {
   }
 
  private:
-  static constexpr int kSpins = 200;
+  static constexpr int kSpins = 1000;
 
   void Loop() {
     std::uint64_t seen = 0;

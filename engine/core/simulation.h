@@ -44,7 +44,7 @@ struct SimulationOptions {
   int threads = 1;  // devices due at one instant run on up to this many threads
   // Wall seconds the due frames of an instant must be expected to cost together before they
   // are shared between threads (0: always shared).
-  double shareAbove = 200e-6;
+  double shareAbove = 1e-3;
 };
 
 class Simulation {
@@ -118,7 +118,7 @@ class Simulation {
   std::vector<std::size_t> due_;      // slots due at this instant
   std::vector<double> dueDt_;
   std::vector<double> dueCost_;       // wall seconds of each due frame
-  double frameCost_ = 1.0;            // a frame's wall seconds, smoothed; shared at first
+  double frameCost_ = 0.0;            // a frame's wall seconds, smoothed
   bool parallel_ = false;             // frames are running on several threads
 };
 
