@@ -1,6 +1,7 @@
 // The engine core's share of a frame: one device with 1000 objects of 4 behaviours each,
 // 200 running routines and 100 repeating delayed calls, stepped at 60 fps. Also the cost of
-// resolving a Ref and of a GetComponent lookup.
+// resolving a Ref and of a GetComponent lookup, and eight such devices on one simulated clock
+// with their frames on 1 to 8 threads.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/core/simulation.h"
 
 namespace {
 
@@ -105,6 +107,35 @@ void BM_CityFrames(benchmark::State& state) {
   state.counters["budget_share"] = ns_per_frame / budget_ns;
 }
 BENCHMARK(BM_CityFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Eight city devices for 10 simulated seconds at 60 fps, their frames on state.range(0) threads.
+void BM_SimulationThreads(benchmark::State& state) {
+  constexpr int kDevices = 8;
+  constexpr double kSeconds = 10.0;
+  double wall = 0.0;
+  for (auto _ : state) {
+    engine::SimulationOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    options.shareAbove = 0.0;  // every instant shared: the hand-over is what is measured
+    engine::Simulation sim(options);
+    auto content = CityContent();
+    for (int i = 0; i < kDevices; ++i) {
+      engine::DeviceSettings settings;
+      settings.consoleLogLevel = engine::LogLevel::Warning;
+      const int index = sim.AddDevice(settings, content);
+      engine::Device::Scope scope(*sim.device(index));
+      engine::SceneManager::LoadScene(0);
+    }
+    sim.RunFor(0.1);  // the loads
+    const auto begin = std::chrono::steady_clock::now();
+    sim.RunFor(kSeconds);
+    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(run);  // the set-up and the teardown are not the run's
+    wall += run;
+  }
+  state.counters["simulated_per_wall"] = kSeconds * static_cast<double>(state.iterations()) / wall;
+}
+BENCHMARK(BM_SimulationThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_RefResolve(benchmark::State& state) {
   BenchDevice bench;

@@ -10,7 +10,6 @@ namespace sim {
 using netservice::Bytes;
 using netservice::Channel;
 using netservice::Host;
-using netservice::InProcLink;
 using netservice::LinkConditions;
 using netservice::LinkEventKind;
 using netservice::PeerEvent;
@@ -80,14 +79,16 @@ int Harness::AddDevice(engine::DeviceSettings settings) {
   const int index = deviceCount();
   if (settings.seed == 0) settings.seed = options_.simulation.seed * 1000003ull + static_cast<std::uint64_t>(index);
   const int made = Simulation::AddDevice(std::move(settings), content_);
-  links_[made] = DeviceLink{options_.up, options_.down, {}};
+  const int sender = network_.AddSender();
+  if (senderDevice_.size() <= static_cast<std::size_t>(sender)) senderDevice_.resize(static_cast<std::size_t>(sender) + 1, -1);
+  senderDevice_[static_cast<std::size_t>(sender)] = made;
+  links_[made] = DeviceLink{options_.up, options_.down, sender};
+  // Called in the device's frame, perhaps on another thread than the harness's: it only reads
+  // the harness, and the network queues the opening in the device's sender.
   engine::net::Client::Of(*device(made)).SetLinkFactory(
       [this, made](engine::net::Client&, const std::string&) -> std::unique_ptr<netservice::Link> {
-        DeviceLink& link = links_[made];
-        std::unique_ptr<InProcLink> opened = network_.Open(link.up, link.down);
-        link.peers.push_back(opened->id());
-        peerDevice_[opened->id()] = made;
-        return opened;
+        const DeviceLink& link = links_.at(made);
+        return network_.Open(link.up, link.down, link.sender);
       });
   return made;
 }
@@ -97,16 +98,26 @@ void Harness::AddDevices(int count) {
 }
 
 void Harness::SetLink(int index, LinkConditions up, LinkConditions down) {
-  DeviceLink& link = links_[index];
+  auto it = links_.find(index);
+  if (it == links_.end()) return;
+  DeviceLink& link = it->second;
   link.up = up;
   link.down = down;
-  for (PeerId peer : link.peers) network_.SetConditions(peer, up, down);
+  for (PeerId peer : network_.linksOf(link.sender)) network_.SetConditions(peer, up, down);
 }
 
 void Harness::KillDevice(int index) {
-  for (PeerId peer : links_[index].peers) network_.Kill(peer);
+  auto it = links_.find(index);
+  if (it != links_.end()) {
+    for (PeerId peer : network_.linksOf(it->second.sender)) network_.Kill(peer);
+  }
   Remove(index);
 }
+
+void Harness::BeforeDevices(double) { network_.Hold(); }
+
+// Single-threaded, in sender (device) order: delivery never depends on the threads.
+void Harness::AfterDevices(double) { network_.Release(); }
 
 void Harness::RestartService() {
   service_->Shutdown(now());
@@ -133,8 +144,10 @@ TrafficCounters Harness::counters(int index) const {
 }
 
 void Harness::Trace(bool up, PeerId peer, Channel channel, const Bytes& data) {
-  auto device = peerDevice_.find(peer);
-  const int index = device == peerDevice_.end() ? -1 : device->second;
+  const int sender = network_.senderOf(peer);
+  const int index = sender < 0 || static_cast<std::size_t>(sender) >= senderDevice_.size()
+                        ? -1
+                        : senderDevice_[static_cast<std::size_t>(sender)];
   TrafficCounters& c = counters_[index];
   (up ? c.messagesUp : c.messagesDown) += 1;
   (up ? c.bytesUp : c.bytesDown) += data.size();

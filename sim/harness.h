@@ -5,6 +5,12 @@
 // reaches the service through its own in-process link; a trace of every packet that crosses
 // the service's end, with a running hash, shows whether two runs were the same.
 //
+// With `simulation.threads` above 1 the devices of one instant run their frames on several
+// threads. What they send, open and close on the network waits in each device's own queue
+// during the frames and reaches the network at the end of the instant, device by device in
+// index order; the network is held like that for every thread count, so the trace of a seed
+// is the same for all of them.
+//
 //   HarnessOptions o;
 //   o.up = o.down = netservice::LinkConditions{0.1, 0.03, 0.05};  // delay, jitter, loss
 //   o.simulation.seed = o.networkSeed = seed;
@@ -81,6 +87,10 @@ class Harness : public engine::Simulation {
   std::uint64_t tracePackets() const { return packets_; }
   const std::vector<std::string>& traceLines() const { return lines_; }
 
+ protected:
+  void BeforeDevices(double now) override;
+  void AfterDevices(double now) override;
+
  private:
   class TracingHost;
   class ServiceStep;
@@ -98,10 +108,10 @@ class Harness : public engine::Simulation {
   struct DeviceLink {
     netservice::LinkConditions up;
     netservice::LinkConditions down;
-    std::vector<netservice::PeerId> peers;  // every link the device opened, oldest first
+    int sender = -1;  // the network's sender of the device's links
   };
   std::map<int, DeviceLink> links_;
-  std::map<netservice::PeerId, int> peerDevice_;
+  std::vector<int> senderDevice_;  // device index of each sender
   std::map<int, TrafficCounters> counters_;
   std::uint64_t hash_ = 1469598103934665603ull;
   std::uint64_t packets_ = 0;

@@ -1,6 +1,8 @@
 // bustcity-sim: the in-process networking service and several devices stepped together on
 // one simulated clock, over a simulated network (delay, jitter, loss), each device running
-// the game from build scene 0. It writes DIR/report.json and prints a summary.
+// the game from build scene 0. It writes DIR/report.json and prints a summary. The devices
+// due at one instant run their frames on several threads (--threads); the report and the
+// printed roads are the same for every thread count, apart from the wall-clock figures.
 //
 // Exit status: 0 when the run completed (whatever the game logged), non-zero only when the
 // run could not start or an exception escaped.
@@ -8,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +47,7 @@ struct Options {
   double delay = 0.05;  // seconds, each direction
   double jitter = 0.0;
   double loss = 0.0;
+  int threads = 0;  // 0: the machine's cores; never more than the devices
 };
 
 // What one device went through: the scenes it entered, whether its privacy notice was shown
@@ -108,6 +113,9 @@ int Run(const Options& options) {
   harnessOptions.simulation.fps = options.fps;
   harnessOptions.simulation.frameJitter = options.frameJitter;
   harnessOptions.simulation.seed = options.seed;
+  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, options.devices);
+  harnessOptions.simulation.threads = threads;
   harnessOptions.networkSeed = options.seed;
   harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
   // Declared before the simulation: the devices' events point into it until they go.
@@ -148,7 +156,8 @@ int Run(const Options& options) {
   report["wallSeconds"] = wall;
   report["ratio"] = ratio;
   nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-  std::printf("simulated %.3f s in %.3f s of wall time (%.1fx)\n", simulated, wall, ratio);
+  std::printf("simulated %.3f s in %.3f s of wall time (%.1fx) on %d thread%s\n", simulated, wall, ratio, threads,
+              threads == 1 ? "" : "s");
   for (int i = 0; i < sim.deviceCount(); ++i) {
     engine::Device* device = sim.device(i);
     if (device == nullptr) continue;
@@ -228,6 +237,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, 10.0));
   app.add_option("--loss", options.loss, "share of packets lost (reliable ones are sent again)")
       ->check(CLI::Range(0.0, 0.9));
+  app.add_option("--threads", options.threads,
+                 "threads that run the devices' frames (0: one per core; never more than the devices)")
+      ->check(CLI::Range(0, 256));
   app.add_option("--out", options.out, "folder for report.json and each device's data and log");
   app.add_option("--log-level", options.logLevel, "lowest level printed to stderr: info, warning, error, off");
   app.get_formatter()->column_width(40);

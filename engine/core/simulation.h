@@ -3,6 +3,14 @@
 // the earliest due frame; every participant steps first, then each due device runs one frame,
 // in index order. A device's frame interval is 1/fps plus a seeded jitter drawn from its own
 // generator, so the jitter never changes the device's game randomness.
+//
+// With more than one thread the due devices of an instant run their frames at the same time,
+// each on one thread (devices share nothing), and the simulation's own bookkeeping is done
+// afterwards in index order, so a run is the same whatever the thread count. What devices
+// exchange must then wait for the end of the instant: a subclass collects it in
+// `BeforeDevices` and `AfterDevices`, which run on the simulation's thread. While frames run
+// in parallel a frame may remove only its own device; adding a device, or pausing, resuming
+// or removing another one, is a defect and aborts.
 
 #include <cstdint>
 #include <memory>
@@ -33,12 +41,16 @@ struct SimulationOptions {
   double fps = 60.0;
   double frameJitter = 0.0;  // seconds: each interval is 1/fps plus up to this much
   std::uint64_t seed = 0;
+  int threads = 1;  // devices due at one instant run on up to this many threads
+  // Wall seconds the due frames of an instant must be expected to cost together before they
+  // are shared between threads (0: always shared).
+  double shareAbove = 1e-3;
 };
 
 class Simulation {
  public:
   explicit Simulation(SimulationOptions options = {});
-  ~Simulation();
+  virtual ~Simulation();
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
@@ -74,7 +86,13 @@ class Simulation {
   void RunUntil(double time);
   void RunFor(double seconds) { RunUntil(now() + seconds); }
 
+ protected:
+  // Around the frames of each instant, after the participants; on the simulation's thread.
+  virtual void BeforeDevices(double /*now*/) {}
+  virtual void AfterDevices(double /*now*/) {}
+
  private:
+  class Workers;
   struct Slot {
     std::unique_ptr<Device> device;
     Random jitter;
@@ -87,11 +105,21 @@ class Simulation {
   double Interval(Slot& slot);
   // The earliest due time of a runnable device, or a negative number.
   double NextDue() const;
+  void StepDevicesInOrder();
+  void StepDevicesInParallel();
+  // Aborts when a frame running in parallel reaches for the simulation's other devices.
+  void CheckSerial(const char* what, int index) const;
 
   SimulationOptions options_;
   SimClock clock_;
   std::vector<Slot> slots_;
   std::vector<SimParticipant*> participants_;
+  std::unique_ptr<Workers> workers_;  // made on the first parallel instant
+  std::vector<std::size_t> due_;      // slots due at this instant
+  std::vector<double> dueDt_;
+  std::vector<double> dueCost_;       // wall seconds of each due frame
+  double frameCost_ = 0.0;            // a frame's wall seconds, smoothed
+  bool parallel_ = false;             // frames are running on several threads
 };
 
 }  // namespace engine

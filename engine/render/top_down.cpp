@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
+#include "engine/render/gui_library.h"
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -22,10 +23,18 @@ namespace {
 
 // The GUI library's built-in font, rasterised once per device.
 struct LabelFont {
-  LabelFont() : atlas(std::make_unique<ImFontAtlas>()) {
+  LabelFont() {
+    std::lock_guard<std::mutex> turn(GuiLibraryLock());
+    atlas = std::make_unique<ImFontAtlas>();
     font = atlas->AddFontDefault();
     atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
   }
+  ~LabelFont() {
+    std::lock_guard<std::mutex> turn(GuiLibraryLock());
+    atlas.reset();
+  }
+  LabelFont(const LabelFont&) = delete;
+  LabelFont& operator=(const LabelFont&) = delete;
   std::unique_ptr<ImFontAtlas> atlas;
   ImFont* font = nullptr;
   unsigned char* pixels = nullptr;

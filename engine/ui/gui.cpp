@@ -4,11 +4,13 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <mutex>
 #include <set>
 
 #include "engine/core/device.h"
 #include "engine/core/text.h"
 #include "engine/input/input.h"
+#include "engine/render/gui_library.h"
 #include "engine/render/screen.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui_system.h"
@@ -18,7 +20,7 @@ namespace engine::ui {
 namespace {
 
 // The font atlas every device's context shares: built once on first use and only read
-// afterwards (the passes of all devices are serialised).
+// afterwards (the passes of all devices take turns under the library's lock).
 ImFontAtlas& SharedFontAtlas() {
   static ImFontAtlas* atlas = [] {
     auto* a = new ImFontAtlas();
@@ -50,6 +52,7 @@ Color Clamped(Color c) {
 class GuiSystem {
  public:
   explicit GuiSystem(Device& device) : device_(device) {
+    std::lock_guard<std::mutex> turn(render::GuiLibraryLock());
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext(&SharedFontAtlas());
     ImGui::SetCurrentContext(context_);
@@ -66,6 +69,7 @@ class GuiSystem {
     device.AddPhaseHandler(Phase::AfterGui, [this](Device&) { Close(); });
   }
   ~GuiSystem() {
+    std::unique_lock<std::mutex> turn = open_ ? std::move(turn_) : std::unique_lock<std::mutex>(render::GuiLibraryLock());
     if (open_) ImGui::SetCurrentContext(nullptr);
     // Leaves the current context null when it was this one.
     ImGui::DestroyContext(context_);
@@ -96,6 +100,7 @@ class GuiSystem {
   void Open() {
     input::InputState& input = input::DeviceInput::Of(device_);
     const render::Screen& screen = render::Screen::Of(device_);
+    if (!turn_.owns_lock()) turn_.lock();  // held until the pass closes
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     screenHeight_ = static_cast<float>(screen.height());
@@ -135,6 +140,7 @@ class GuiSystem {
     ImGui::Render();
     open_ = false;
     ImGui::SetCurrentContext(nullptr);
+    turn_.unlock();
   }
 
   // The skin's style of that name, or null.
@@ -245,6 +251,7 @@ class GuiSystem {
 
   Device& device_;
   ImGuiContext* context_ = nullptr;
+  std::unique_lock<std::mutex> turn_{render::GuiLibraryLock(), std::defer_lock};
   bool open_ = false;
   bool warned_ = false;
   float screenHeight_ = 0.0f;

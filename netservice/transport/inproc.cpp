@@ -18,33 +18,27 @@ double LinkRandom::Uniform() {
 // ---------------------------------------------------------------------------------------
 
 InProcLink::~InProcLink() {
-  if (network_ != nullptr) network_->Detach(id_);
+  if (network_ != nullptr) network_->Detach(*state_);
 }
 
 void InProcLink::Send(Channel channel, const Bytes& data) {
-  if (network_ == nullptr) return;
-  auto it = network_->links_.find(id_);
-  if (it == network_->links_.end() || !it->second.deviceAlive) return;
+  if (network_ == nullptr || !state_->deviceAlive) return;
   stats_.packetsSent += 1;
   stats_.bytesSent += data.size();
-  network_->Queue(id_, true, InProcNetwork::Kind::Data, channel, data);
+  network_->Apply(*this, InProcNetwork::HeldCall::What::Send, channel, data);
 }
 
 std::optional<LinkEvent> InProcLink::Poll() {
-  if (network_ == nullptr) return std::nullopt;
-  auto it = network_->links_.find(id_);
-  if (it == network_->links_.end() || it->second.inbox.empty()) return std::nullopt;
-  LinkEvent event = std::move(it->second.inbox.front());
-  it->second.inbox.pop_front();
+  if (network_ == nullptr || state_->inbox.empty()) return std::nullopt;
+  LinkEvent event = std::move(state_->inbox.front());
+  state_->inbox.pop_front();
   return event;
 }
 
 void InProcLink::Disconnect() {
-  if (network_ == nullptr) return;
-  auto it = network_->links_.find(id_);
-  if (it == network_->links_.end() || !it->second.deviceAlive) return;
-  InProcNetwork::LinkState& link = it->second;
-  network_->Queue(id_, true, InProcNetwork::Kind::Close, Channel::Reliable, {});
+  if (network_ == nullptr || !state_->deviceAlive) return;
+  InProcNetwork::LinkState& link = *state_;
+  network_->Apply(*this, InProcNetwork::HeldCall::What::Close);
   link.deviceAlive = false;
   link.deviceConnected = false;
   link.closing = true;
@@ -55,9 +49,7 @@ void InProcLink::Disconnect() {
 }
 
 bool InProcLink::connected() const {
-  if (network_ == nullptr) return false;
-  auto it = network_->links_.find(id_);
-  return it != network_->links_.end() && it->second.deviceAlive && it->second.deviceConnected;
+  return network_ != nullptr && state_->deviceAlive && state_->deviceConnected;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -71,15 +63,15 @@ std::optional<PeerEvent> InProcNetwork::InProcHost::Poll() {
 
 void InProcNetwork::InProcHost::Send(PeerId peer, Channel channel, const Bytes& data) {
   auto it = network_->links_.find(peer);
-  if (it == network_->links_.end() || !it->second.serviceConnected) return;
-  network_->Queue(peer, false, Kind::Data, channel, data);
+  if (it == network_->links_.end() || !it->second->serviceConnected) return;
+  network_->Queue(*it->second, false, Kind::Data, channel, data);
 }
 
 void InProcNetwork::InProcHost::Disconnect(PeerId peer) {
   auto it = network_->links_.find(peer);
-  if (it == network_->links_.end() || !it->second.serviceConnected) return;
-  network_->Queue(peer, false, Kind::Close, Channel::Reliable, {});
-  it->second.serviceConnected = false;
+  if (it == network_->links_.end() || !it->second->serviceConnected) return;
+  network_->Queue(*it->second, false, Kind::Close, Channel::Reliable, {});
+  it->second->serviceConnected = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -88,53 +80,136 @@ InProcNetwork::InProcNetwork(std::uint64_t seed, double disconnectTimeout)
     : seed_(seed), disconnectTimeout_(disconnectTimeout) {}
 
 InProcNetwork::~InProcNetwork() {
-  for (auto& [id, link] : links_) {
-    if (link.object != nullptr) link.object->network_ = nullptr;
+  auto forget = [](LinkState& link) {
+    if (link.object != nullptr) {
+      link.object->network_ = nullptr;
+      link.object->state_ = nullptr;
+    }
+  };
+  for (auto& [id, link] : links_) forget(*link);
+  for (Sender& sender : senders_) {
+    for (auto& link : sender.opening) forget(*link);
   }
 }
 
-std::unique_ptr<InProcLink> InProcNetwork::Open(LinkConditions up, LinkConditions down) {
-  const PeerId id = nextId_++;
-  LinkState& link = links_[id];
-  link.up.conditions = up;
-  link.down.conditions = down;
-  link.random = LinkRandom(seed_ * 0x100000001B3ull + id);
-  Queue(id, true, Kind::Connect, Channel::Reliable, {});
-  std::unique_ptr<InProcLink> object(new InProcLink(this, id));
-  link.object = object.get();
+std::unique_ptr<InProcLink> InProcNetwork::Open(LinkConditions up, LinkConditions down, int sender) {
+  if (sender < -1 || sender >= static_cast<int>(senders_.size())) sender = -1;
+  auto link = std::make_unique<LinkState>();
+  link->sender = sender;
+  link->up.conditions = up;
+  link->down.conditions = down;
+  std::unique_ptr<InProcLink> object(new InProcLink(this, 0, sender));
+  object->state_ = link.get();
+  link->object = object.get();
+  if (held_ && sender >= 0) {
+    // Numbered at the release, in the order the devices would have opened their links.
+    Sender& s = senders_[static_cast<std::size_t>(sender)];
+    s.held.push_back(HeldCall{HeldCall::What::Open, link.get(), Channel::Reliable, {}});
+    s.opening.push_back(std::move(link));
+  } else {
+    Register(std::move(link));
+  }
   return object;
+}
+
+void InProcNetwork::Register(std::unique_ptr<LinkState> owned) {
+  LinkState& link = *owned;
+  link.id = nextId_++;
+  link.random = LinkRandom(seed_ * 0x100000001B3ull + link.id);
+  links_[link.id] = std::move(owned);
+  if (link.object != nullptr) link.object->id_ = link.id;
+  if (link.sender >= 0) senders_[static_cast<std::size_t>(link.sender)].links.push_back(link.id);
+  Queue(link, true, Kind::Connect, Channel::Reliable, {});
+}
+
+int InProcNetwork::AddSender() {
+  senders_.emplace_back();
+  return static_cast<int>(senders_.size()) - 1;
+}
+
+const std::vector<PeerId>& InProcNetwork::linksOf(int sender) const {
+  static const std::vector<PeerId> none;
+  if (sender < 0 || sender >= static_cast<int>(senders_.size())) return none;
+  return senders_[static_cast<std::size_t>(sender)].links;
+}
+
+int InProcNetwork::senderOf(PeerId id) const {
+  auto it = links_.find(id);
+  return it == links_.end() ? -1 : it->second->sender;
+}
+
+void InProcNetwork::Hold() { held_ = true; }
+
+void InProcNetwork::Release() {
+  held_ = false;
+  for (Sender& sender : senders_) {
+    std::size_t opened = 0;
+    for (HeldCall& call : sender.held) {
+      LinkState& link = *call.link;
+      switch (call.what) {
+        case HeldCall::What::Open: Register(std::move(sender.opening[opened++])); break;
+        case HeldCall::What::Send: Queue(link, true, Kind::Data, call.channel, call.data); break;
+        case HeldCall::What::Close: Queue(link, true, Kind::Close, Channel::Reliable, {}); break;
+        case HeldCall::What::Drop: StartTimeout(link); break;
+      }
+    }
+    sender.held.clear();
+    sender.opening.clear();
+  }
+}
+
+void InProcNetwork::Apply(InProcLink& end, HeldCall::What what, Channel channel, const Bytes& data) {
+  LinkState& link = *end.state_;
+  if (held_ && link.sender >= 0) {
+    senders_[static_cast<std::size_t>(link.sender)].held.push_back(HeldCall{what, &link, channel, data});
+    return;
+  }
+  switch (what) {
+    case HeldCall::What::Open: return;  // opens go through Open
+    case HeldCall::What::Send: Queue(link, true, Kind::Data, channel, data); return;
+    case HeldCall::What::Close: Queue(link, true, Kind::Close, Channel::Reliable, {}); return;
+    case HeldCall::What::Drop: StartTimeout(link); return;
+  }
 }
 
 void InProcNetwork::SetConditions(PeerId id, LinkConditions up, LinkConditions down) {
   auto it = links_.find(id);
   if (it == links_.end()) return;
-  it->second.up.conditions = up;
-  it->second.down.conditions = down;
+  it->second->up.conditions = up;
+  it->second->down.conditions = down;
 }
 
 void InProcNetwork::Kill(PeerId id) {
   auto it = links_.find(id);
-  if (it == links_.end() || !it->second.deviceAlive) return;
-  it->second.deviceAlive = false;
-  it->second.deviceConnected = false;
-  it->second.inbox.clear();
-  if (it->second.serviceAlive) timeouts_.emplace(std::pair{now_ + disconnectTimeout_, sequence_++}, id);
+  if (it == links_.end() || !it->second->deviceAlive) return;
+  LinkState& link = *it->second;
+  link.deviceAlive = false;
+  link.deviceConnected = false;
+  link.inbox.clear();
+  StartTimeout(link);
 }
 
-void InProcNetwork::Detach(PeerId id) {
-  auto it = links_.find(id);
-  if (it == links_.end()) return;
-  if (it->second.deviceAlive) Kill(id);
-  it->second.inbox.clear();
-  it->second.object = nullptr;
+void InProcNetwork::StartTimeout(LinkState& link) {
+  if (link.serviceAlive) timeouts_.emplace(std::pair{now_ + disconnectTimeout_, sequence_++}, link.id);
+}
+
+void InProcNetwork::Detach(LinkState& link) {
+  // The device end goes: like a killed device, unless it had closed or been killed before.
+  if (link.deviceAlive) {
+    link.deviceAlive = false;
+    link.deviceConnected = false;
+    if (link.object != nullptr) Apply(*link.object, HeldCall::What::Drop);
+  }
+  link.inbox.clear();
+  link.object = nullptr;
 }
 
 void InProcNetwork::DropService() {
   for (auto& [id, link] : links_) {
-    if (!link.serviceAlive) continue;
-    link.serviceAlive = false;
-    link.serviceConnected = false;
-    if (link.deviceAlive) deviceTimeouts_.emplace(std::pair{now_ + disconnectTimeout_, sequence_++}, id);
+    if (!link->serviceAlive) continue;
+    link->serviceAlive = false;
+    link->serviceConnected = false;
+    if (link->deviceAlive) deviceTimeouts_.emplace(std::pair{now_ + disconnectTimeout_, sequence_++}, id);
   }
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
     it = it->second.toService ? inFlight_.erase(it) : std::next(it);
@@ -143,8 +218,7 @@ void InProcNetwork::DropService() {
   host_.inbox.clear();
 }
 
-void InProcNetwork::Queue(PeerId id, bool toService, Kind kind, Channel channel, const Bytes& data) {
-  LinkState& link = links_.at(id);
+void InProcNetwork::Queue(LinkState& link, bool toService, Kind kind, Channel channel, const Bytes& data) {
   Direction& dir = toService ? link.up : link.down;
   const Direction& back = toService ? link.down : link.up;
   const LinkConditions& c = dir.conditions;
@@ -169,7 +243,7 @@ void InProcNetwork::Queue(PeerId id, bool toService, Kind kind, Channel channel,
     dir.lastReliable = at;
   }
   Packet packet;
-  packet.link = id;
+  packet.link = link.id;
   packet.toService = toService;
   packet.kind = kind;
   packet.channel = channel;
@@ -180,14 +254,14 @@ void InProcNetwork::Queue(PeerId id, bool toService, Kind kind, Channel channel,
 void InProcNetwork::Deliver(Packet& packet) {
   auto it = links_.find(packet.link);
   if (it == links_.end()) return;
-  LinkState& link = it->second;
+  LinkState& link = *it->second;
   if (packet.toService) {
     if (!link.serviceAlive) return;
     switch (packet.kind) {
       case Kind::Connect:
         link.serviceConnected = true;
         host_.inbox.push_back(PeerEvent{LinkEventKind::Connected, packet.link, Channel::Reliable, {}, LinkDown::Closed});
-        Queue(packet.link, false, Kind::Accept, Channel::Reliable, {});
+        Queue(link, false, Kind::Accept, Channel::Reliable, {});
         return;
       case Kind::Data:
         if (!link.serviceConnected) return;
@@ -243,7 +317,7 @@ void InProcNetwork::Advance(double now) {
     } else if (first == hostTimeout) {
       const PeerId id = timeouts_.begin()->second;
       timeouts_.erase(timeouts_.begin());
-      LinkState& link = links_.at(id);
+      LinkState& link = *links_.at(id);
       if (link.serviceConnected && link.serviceAlive) {
         link.serviceConnected = false;
         host_.inbox.push_back(PeerEvent{LinkEventKind::Disconnected, id, Channel::Reliable, {}, LinkDown::Timeout});
@@ -251,7 +325,7 @@ void InProcNetwork::Advance(double now) {
     } else {
       const PeerId id = deviceTimeouts_.begin()->second;
       deviceTimeouts_.erase(deviceTimeouts_.begin());
-      LinkState& link = links_.at(id);
+      LinkState& link = *links_.at(id);
       if (link.deviceAlive) {
         link.deviceAlive = false;
         link.deviceConnected = false;

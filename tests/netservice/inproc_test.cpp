@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "netservice/transport/inproc.h"
 
 namespace netservice {
@@ -133,6 +136,72 @@ TEST(InProcNetwork, EndsOfALink) {
   net.Advance(20.31);
   while (auto e = device->Poll()) timedOut |= e->kind == LinkEventKind::Disconnected && e->down == LinkDown::Timeout;
   EXPECT_TRUE(timedOut);
+}
+
+// Two devices, each with its own sender, open, send, close and drop links at one instant.
+// Held, and made by the second device first (as threads might), the calls reach the network
+// as if made unheld by the first device and then the second: same ids, same deliveries.
+TEST(InProcNetwork, HeldCallsReachTheNetworkInSenderOrder) {
+  struct Seen {
+    std::vector<std::string> host;
+    std::vector<PeerId> ids;
+    bool operator==(const Seen&) const = default;
+  };
+  auto run = [](bool held) -> Seen {
+    InProcNetwork net(9, 1.0);
+    const int a = net.AddSender();
+    const int b = net.AddSender();
+    const LinkConditions same{0.05, 0.0, 0.0};  // ties at every delivery: order is all
+    const LinkConditions lossy{0.05, 0.02, 0.3};
+    auto older = net.Open(same, same, b);  // opened before the instant, unheld
+    RunHost(net, 0, 0.2);
+    std::unique_ptr<InProcLink> aLink, bLink, bGone;
+    auto deviceA = [&] {
+      aLink = net.Open(same, same, a);
+      aLink->Send(Channel::Reliable, B(1));
+      aLink->Send(Channel::Unsequenced, B(2));
+    };
+    auto deviceB = [&] {
+      older->Send(Channel::Reliable, B(3));
+      older->Disconnect();
+      older->Send(Channel::Reliable, B(4));  // after the close: dropped
+      bLink = net.Open(lossy, lossy, b);
+      for (std::uint8_t i = 10; i < 30; ++i) bLink->Send(i % 2 ? Channel::Unsequenced : Channel::Reliable, B(i));
+      bGone = net.Open(same, same, b);
+      bGone->Send(Channel::Reliable, B(5));
+      bGone.reset();  // a device end that goes: the service end times out
+    };
+    if (held) {
+      net.Hold();
+      deviceB();
+      deviceA();
+      // A link's own end sees its calls at once.
+      EXPECT_FALSE(older->connected());
+      auto closed = older->Poll();
+      while (closed && closed->kind != LinkEventKind::Disconnected) closed = older->Poll();
+      EXPECT_TRUE(closed);
+      net.Release();
+    } else {
+      deviceA();
+      deviceB();
+      while (older->Poll()) {
+      }
+    }
+    Seen seen;
+    for (const PeerEvent& e : RunHost(net, 0.2, 3.0)) {
+      seen.host.push_back(std::to_string(e.peer) + ":" + std::to_string(static_cast<int>(e.kind)) + ":" +
+                          (e.data.empty() ? std::string("-") : std::to_string(e.data[0])));
+    }
+    seen.ids = net.linksOf(a);
+    for (PeerId id : net.linksOf(b)) seen.ids.push_back(id);
+    EXPECT_EQ(net.senderOf(aLink->id()), a);
+    EXPECT_EQ(aLink->stats().packetsSent, 2u);
+    return seen;
+  };
+  const Seen direct = run(false);
+  EXPECT_EQ(direct.ids.size(), 4u);
+  EXPECT_GT(direct.host.size(), 15u);
+  EXPECT_EQ(run(true), direct);
 }
 
 }  // namespace

@@ -95,12 +95,31 @@ TEST(SimProgram, NetworkConditionsReachTheReport) {
   EXPECT_TRUE(report["devices"][0].contains("traffic"));
 }
 
+// The devices' frames on one thread or on eight: the same report but for the wall clock.
+TEST(SimProgram, EightDevicesReportTheSameOnOneThreadAsOnEight) {
+  auto run = [](int threads) {
+    const auto dir = FreshDir("threads-" + std::to_string(threads));
+    EXPECT_EQ(RunSim("--devices 8 --seconds 6 --seed 4 --frame-jitter 0.003 --threads " + std::to_string(threads) +
+                     " --out " + dir.string()),
+              0);
+    nlohmann::json report = ReadReport(dir);
+    EXPECT_FALSE(report.is_discarded());
+    report.erase("wallSeconds");
+    report.erase("ratio");
+    return report;
+  };
+  const nlohmann::json one = run(1);
+  ASSERT_EQ(one["devices"].size(), 8u);
+  EXPECT_EQ(run(8), one);
+}
+
 TEST(SimProgram, BadOptionsFailToStart) {
   const auto dir = FreshDir("bad");
   EXPECT_NE(RunSim("--devices 0 --out " + dir.string()), 0);
   EXPECT_NE(RunSim("--log-level loud --out " + dir.string()), 0);
   EXPECT_NE(RunSim("--no-such-option"), 0);
   EXPECT_NE(RunSim("--loss 1.5 --out " + dir.string()), 0);
+  EXPECT_NE(RunSim("--threads -1 --out " + dir.string()), 0);
 }
 
 }  // namespace

@@ -92,14 +92,25 @@ TEST_F(HarnessTest, NetworkTimeCorrectionsSlewBothWaysWithoutRunningBackOrJumpin
   }
 }
 
-// Four devices stream, call and write properties for a minute on a lossy network.
-std::uint64_t LossyMinute(std::uint64_t seed) {
-  sim::Harness h(MakeNetContent(), Lossy(0.05, 0.02, 0.05, seed));
+// Four devices stream, call and write properties for a minute on a lossy network. With
+// `threads` the frames of each instant run on that many threads (shared however cheap), and
+// the last device connects from inside its first frame.
+std::uint64_t LossyMinute(std::uint64_t seed, int threads = 0) {
+  sim::HarnessOptions options = Lossy(0.05, 0.02, 0.05, seed);
+  options.simulation.threads = std::max(threads, 1);
+  if (threads > 0) options.simulation.shareAbove = 0.0;
+  sim::Harness h(MakeNetContent(), options);
   for (int i = 0; i < 4; ++i) {
     h.AddDevice();
     Device::Scope scope(*h.device(i));
     SceneManager::LoadScene("Level");
-    Client::Current().Connect("eu");
+    if (threads > 0 && i == 3) {
+      h.device(i)->AddPhaseHandler(Phase::BeforeUpdate, [](Device& d) {
+        if (d.time().frameCount == 0) Client::Current().Connect("eu");
+      });
+    } else {
+      Client::Current().Connect("eu");
+    }
   }
   auto all = [&](auto&& done) {
     return h.RunUntil([&] {
@@ -138,6 +149,11 @@ TEST(HarnessDeterminismTest, OneSeedOneTrace) {
   const std::uint64_t first = LossyMinute(11);
   EXPECT_EQ(LossyMinute(11), first);
   EXPECT_NE(LossyMinute(12), first);
+}
+
+TEST(HarnessDeterminismTest, EveryThreadCountGivesTheSameTrace) {
+  const std::uint64_t one = LossyMinute(11, 1);
+  for (int threads : {2, 4}) EXPECT_EQ(LossyMinute(11, threads), one) << threads << " threads";
 }
 
 }  // namespace
