@@ -33,6 +33,7 @@
 
 #include "netservice/protocol/codec.h"
 #include "netservice/transport/enet.h"
+#include "tests/support/loopback_port.h"
 
 extern char** environ;
 
@@ -43,17 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
-std::uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using test_support::FreeUdpPort;
 
 // The server process; its output is drained by a thread so it never blocks on a full pipe.
 struct Server {

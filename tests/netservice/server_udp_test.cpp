@@ -21,6 +21,7 @@
 
 #include "netservice/protocol/codec.h"
 #include "netservice/transport/enet.h"
+#include "tests/support/loopback_port.h"
 
 extern char** environ;
 
@@ -29,17 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using test_support::FreeUdpPort;
 
 // The server as a child process with its output on a pipe.
 struct Server {
