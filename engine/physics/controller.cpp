@@ -75,9 +75,12 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     if (total.sqrMagnitude() > 1e-12f) pos += total.normalized() * skin;
   }
   CollisionFlags flags = CollisionFlags::None;
-  std::vector<RawHit> hits;
-  std::vector<ColliderEntry*> overlaps;
-  std::vector<const ColliderEntry*> reported;
+  const ScratchPool<RawHit>::Lease hitsLease(world->scratch().hits);
+  const ScratchPool<ColliderEntry*>::Lease overlapsLease(world->scratch().entries);
+  const ScratchPool<const ColliderEntry*>::Lease reportedLease(world->scratch().seen);
+  std::vector<RawHit>& hits = *hitsLease;
+  std::vector<ColliderEntry*>& overlaps = *overlapsLease;
+  std::vector<const ColliderEntry*>& reported = *reportedLease;
   Ref<CharacterController> me(this);
 
   auto report = [&](const RawHit& hit, Vector3 dir, float length) {
@@ -193,10 +196,10 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
       if (hit.point.y > feet + stepOffset_ + skin) steepLanding = true;
       if (!steepLanding && !walkable(hit.normal)) {
         // Standing on an edge is fine; what lies below the centre decides.
-        std::vector<RawHit> under;
+        const ScratchPool<RawHit>::Lease under(world->scratch().hits);
         QueryFilter rayFilter = filter;
-        RayAll(*world, pos, Vector3::down, h * 0.5f + stepOffset_ + 2.0f * skin, rayFilter, under);
-        steepLanding = !under.empty() && !walkable(under.front().normal);
+        RayAll(*world, pos, Vector3::down, h * 0.5f + stepOffset_ + 2.0f * skin, rayFilter, *under);
+        steepLanding = !under->empty() && !walkable(under->front().normal);
       }
     } else {
       pos.y -= down;

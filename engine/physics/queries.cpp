@@ -67,13 +67,13 @@ void SortNearestFirst(std::vector<RawHit>& hits) {
   std::sort(hits.begin(), hits.end(), [](const RawHit& a, const RawHit& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.entry->id < b.entry->id;
   });
-  std::vector<RawHit> unique;
-  for (const RawHit& h : hits) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
     bool seen = false;
-    for (const RawHit& u : unique) seen = seen || u.entry == h.entry;
-    if (!seen) unique.push_back(h);
+    for (std::size_t u = 0; u < kept; ++u) seen = seen || hits[u].entry == hits[i].entry;
+    if (!seen) hits[kept++] = hits[i];
   }
-  hits.swap(unique);
+  hits.resize(kept);
 }
 
 }  // namespace
@@ -312,7 +312,8 @@ void RayAll(PhysicsWorld& world, Vector3 origin, Vector3 direction, float distan
   world.Sync(true);
   const Vector3 dir = direction.normalized();
   const float reach = Reach(distance);
-  std::vector<RawHit> found;
+  const ScratchPool<RawHit>::Lease lease(world.scratch().hits);
+  std::vector<RawHit>& found = *lease;
   RayProxies cb;
   cb.world = &world;
   cb.filter = &filter;
@@ -344,14 +345,14 @@ namespace {
 
 // What a probe shape touches: each collider once (in id order) with the deepest push out of it.
 struct ProbeContacts : btCollisionWorld::ContactResultCallback {
-  struct Touch {
-    ColliderEntry* entry;
-    btVector3 push;
-  };
+  using Touch = QueryScratch::Touch;
+  explicit ProbeContacts(PhysicsWorld& w) : world(&w), lease(w.scratch().touches), touched(*lease) {}
   const PhysicsWorld* world = nullptr;
   const QueryFilter* filter = nullptr;
   const btCollisionObject* probe = nullptr;
-  std::map<std::uint64_t, Touch> touched;
+  // Every contact's push as Bullet reports them; Collapse keeps one per collider.
+  ScratchPool<Touch>::Lease lease;
+  std::vector<Touch>& touched;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     ColliderEntry* e = EntryOfProxy(proxy);
     return e != nullptr && filter->Accepts(*world, *e);
@@ -365,9 +366,25 @@ struct ProbeContacts : btCollisionWorld::ContactResultCallback {
     if (e == nullptr) return 0;
     // The normal on B points towards A: the probe moves out along it.
     const btVector3 push = (probeIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB) * -cp.getDistance();
-    Touch& t = touched.try_emplace(e->id, Touch{e, btVector3(0, 0, 0)}).first->second;
-    if (push.length2() > t.push.length2()) t.push = push;
+    touched.push_back(Touch{e, push, static_cast<std::uint32_t>(touched.size())});
     return 0;
+  }
+  // Each collider once, in id order, with its deepest push (the first of equal ones).
+  void Collapse() {
+    std::sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) {
+      return a.entry->id != b.entry->id ? a.entry->id < b.entry->id : a.seq < b.seq;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < touched.size();) {
+      Touch best{touched[i].entry, btVector3(0, 0, 0), 0};
+      std::size_t j = i;
+      for (; j < touched.size() && touched[j].entry == best.entry; ++j) {
+        if (touched[j].push.length2() > best.push.length2()) best.push = touched[j].push;
+      }
+      touched[kept++] = best;
+      i = j;
+    }
+    touched.resize(kept);
   }
 };
 
@@ -381,12 +398,15 @@ void RunProbe(PhysicsWorld& world, btCollisionShape& shape, const btTransform& p
   cb.filter = &filter;
   cb.probe = &probe;
   world.colliderWorld().contactTest(&probe, cb);
+  cb.Collapse();
 }
 
 struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
+  explicit AllSweepHits(PhysicsWorld& w) : world(&w), lease(w.scratch().hits), hits(*lease) {}
   const PhysicsWorld* world;
-  const QueryFilter* filter;
-  std::vector<RawHit> hits;
+  const QueryFilter* filter = nullptr;
+  ScratchPool<RawHit>::Lease lease;
+  std::vector<RawHit>& hits;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     ColliderEntry* e = EntryOfProxy(proxy);
     return e != nullptr && filter->Accepts(*world, *e);
@@ -406,16 +426,16 @@ struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
 void OverlapAll(PhysicsWorld& world, btCollisionShape& shape, const btTransform& pose, const QueryFilter& filter,
                 std::vector<ColliderEntry*>& out) {
   out.clear();
-  ProbeContacts cb;
+  ProbeContacts cb(world);
   RunProbe(world, shape, pose, filter, cb);
-  for (const auto& [id, touch] : cb.touched) out.push_back(touch.entry);
+  for (const ProbeContacts::Touch& touch : cb.touched) out.push_back(touch.entry);
 }
 
 Vector3 PushOut(PhysicsWorld& world, btCollisionShape& shape, const btTransform& pose, const QueryFilter& filter) {
-  ProbeContacts cb;
+  ProbeContacts cb(world);
   RunProbe(world, shape, pose, filter, cb);
   btVector3 total(0, 0, 0);
-  for (const auto& [id, touch] : cb.touched) total += touch.push;
+  for (const ProbeContacts::Touch& touch : cb.touched) total += touch.push;
   return FromBt(total);
 }
 
@@ -430,8 +450,7 @@ void SweepAll(PhysicsWorld& world, const btConvexShape& shape, const btTransform
   const float reach = Reach(distance);
   btTransform to = from;
   to.setOrigin(from.getOrigin() + ToBt(dir * reach));
-  AllSweepHits cb;
-  cb.world = &world;
+  AllSweepHits cb(world);
   cb.filter = &filter;
   world.colliderWorld().convexSweepTest(&shape, from, to, cb, 0.0f);
   for (RawHit& h : cb.hits) {
@@ -471,24 +490,31 @@ QueryFilter Filter(PhysicsWorld& w, int mask, QueryTriggerInteraction q) {
   return f;
 }
 
-std::vector<RaycastHit> Cast(const btConvexShape& shape, const btTransform& from, Vector3 dir, float dist, int mask,
-                             QueryTriggerInteraction q, bool all) {
-  std::vector<RaycastHit> out;
+// A sweep's hits: every one (what it starts in first) into `all`, else the nearest into `first`.
+bool Cast(const btConvexShape& shape, const btTransform& from, Vector3 dir, float dist, int mask,
+          QueryTriggerInteraction q, std::vector<RaycastHit>* all, RaycastHit* first) {
   PhysicsWorld* w = WorldOfCurrentDevice();
-  if (w == nullptr) return out;
-  std::vector<RawHit> hits;
-  std::vector<ColliderEntry*> overlaps;
-  SweepAll(*w, shape, from, dir, dist, Filter(*w, mask, q), hits, overlaps);
-  if (all) {
+  if (w == nullptr) return false;
+  const ScratchPool<RawHit>::Lease hits(w->scratch().hits);
+  const ScratchPool<ColliderEntry*>::Lease overlaps(w->scratch().entries);
+  SweepAll(*w, shape, from, dir, dist, Filter(*w, mask, q), *hits, *overlaps);
+  if (all != nullptr) {
     const Vector3 centre = FromBt(from.getOrigin());
-    for (ColliderEntry* e : overlaps) {
+    for (ColliderEntry* e : *overlaps) {
       RawHit h{e, 0.0f, ClosestPointOn(*e, centre), -dir.normalized()};
-      out.push_back(ToHit(h));
+      all->push_back(ToHit(h));
     }
-    for (const RawHit& h : hits) out.push_back(ToHit(h));
-  } else if (!hits.empty()) {
-    out.push_back(ToHit(hits.front()));
+    for (const RawHit& h : *hits) all->push_back(ToHit(h));
+    return !all->empty();
   }
+  if (hits->empty()) return false;
+  *first = ToHit(hits->front());
+  return true;
+}
+std::vector<RaycastHit> CastAll(const btConvexShape& shape, const btTransform& from, Vector3 dir, float dist, int mask,
+                                QueryTriggerInteraction q) {
+  std::vector<RaycastHit> out;
+  Cast(shape, from, dir, dist, mask, q, &out, nullptr);
   return out;
 }
 
@@ -514,10 +540,10 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
   hit = RaycastHit{};
   PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return false;
-  std::vector<RawHit> hits;
-  RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), hits);
-  if (hits.empty()) return false;
-  hit = ToHit(hits.front());
+  const ScratchPool<RawHit>::Lease hits(w->scratch().hits);
+  RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), *hits);
+  if (hits->empty()) return false;
+  hit = ToHit(hits->front());
   return true;
 }
 
@@ -530,9 +556,9 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   std::vector<RaycastHit> out;
   PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return out;
-  std::vector<RawHit> hits;
-  RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), hits);
-  for (const RawHit& h : hits) out.push_back(ToHit(h));
+  const ScratchPool<RawHit>::Lease hits(w->scratch().hits);
+  RayAll(*w, origin, direction, maxDistance, Filter(*w, layerMask, q), *hits);
+  for (const RawHit& h : *hits) out.push_back(ToHit(h));
   return out;
 }
 
@@ -553,10 +579,7 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
                          int layerMask, QueryTriggerInteraction q) {
   hit = RaycastHit{};
   btSphereShape s(std::max(radius, 1e-4f));
-  auto hits = Cast(s, At(origin), direction, maxDistance, layerMask, q, false);
-  if (hits.empty()) return false;
-  hit = hits.front();
-  return true;
+  return Cast(s, At(origin), direction, maxDistance, layerMask, q, nullptr, &hit);
 }
 
 bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, int layerMask,
@@ -567,40 +590,34 @@ bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float ma
 std::vector<RaycastHit> Physics::SphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                                int layerMask, QueryTriggerInteraction q) {
   btSphereShape s(std::max(radius, 1e-4f));
-  return Cast(s, At(origin), direction, maxDistance, layerMask, q, true);
+  return CastAll(s, At(origin), direction, maxDistance, layerMask, q);
 }
 
 bool Physics::CapsuleCast(Vector3 p1, Vector3 p2, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                           int layerMask, QueryTriggerInteraction q) {
   hit = RaycastHit{};
   auto [shape, pose] = CapsuleBetween(p1, p2, radius);
-  auto hits = Cast(shape, pose, direction, maxDistance, layerMask, q, false);
-  if (hits.empty()) return false;
-  hit = hits.front();
-  return true;
+  return Cast(shape, pose, direction, maxDistance, layerMask, q, nullptr, &hit);
 }
 
 std::vector<RaycastHit> Physics::CapsuleCastAll(Vector3 p1, Vector3 p2, float radius, Vector3 direction,
                                                 float maxDistance, int layerMask, QueryTriggerInteraction q) {
   auto [shape, pose] = CapsuleBetween(p1, p2, radius);
-  return Cast(shape, pose, direction, maxDistance, layerMask, q, true);
+  return CastAll(shape, pose, direction, maxDistance, layerMask, q);
 }
 
 bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit, Quaternion orientation,
                       float maxDistance, int layerMask, QueryTriggerInteraction q) {
   hit = RaycastHit{};
   btBoxShape box(ToBt(Vector3::Max(halfExtents, Vector3::one * 1e-4f)));
-  auto hits = Cast(box, At(center, orientation), direction, maxDistance, layerMask, q, false);
-  if (hits.empty()) return false;
-  hit = hits.front();
-  return true;
+  return Cast(box, At(center, orientation), direction, maxDistance, layerMask, q, nullptr, &hit);
 }
 
 std::vector<RaycastHit> Physics::BoxCastAll(Vector3 center, Vector3 halfExtents, Vector3 direction,
                                             Quaternion orientation, float maxDistance, int layerMask,
                                             QueryTriggerInteraction q) {
   btBoxShape box(ToBt(Vector3::Max(halfExtents, Vector3::one * 1e-4f)));
-  return Cast(box, At(center, orientation), direction, maxDistance, layerMask, q, true);
+  return CastAll(box, At(center, orientation), direction, maxDistance, layerMask, q);
 }
 
 namespace {
@@ -608,9 +625,9 @@ std::vector<Collider*> Overlap(btCollisionShape& shape, const btTransform& pose,
   std::vector<Collider*> out;
   PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr) return out;
-  std::vector<ColliderEntry*> found;
-  OverlapAll(*w, shape, pose, Filter(*w, mask, q), found);
-  for (ColliderEntry* e : found) out.push_back(e->collider);
+  const ScratchPool<ColliderEntry*>::Lease found(w->scratch().entries);
+  OverlapAll(*w, shape, pose, Filter(*w, mask, q), *found);
+  for (ColliderEntry* e : *found) out.push_back(e->collider);
   return out;
 }
 }  // namespace
@@ -658,11 +675,11 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   hit = RaycastHit{};
   PhysicsWorld* w = WorldOfCurrentDevice();
   if (w == nullptr || entry_ == nullptr) return false;
-  std::vector<RawHit> hits;
+  const ScratchPool<RawHit>::Lease hits(w->scratch().hits);
   QueryFilter f;
   f.hitTriggers = true;
-  RayAll(*w, ray.origin, ray.direction, maxDistance, f, hits);
-  for (const RawHit& h : hits) {
+  RayAll(*w, ray.origin, ray.direction, maxDistance, f, *hits);
+  for (const RawHit& h : *hits) {
     if (h.entry->collider == this) {
       hit = ToHit(h);
       return true;

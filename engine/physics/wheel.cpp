@@ -109,13 +109,13 @@ void WheelCollider::StepWheel(PhysicsWorld& world, Rigidbody& body, float dt, in
   const Vector3 forward = Quaternion::AngleAxis(steerAngle_, up) * t.forward();
 
   // The ground: the nearest solid hit that is not the car's own and meets the wheel's layer.
-  std::vector<RawHit> hits;
+  const ScratchPool<RawHit>::Lease hits(world.scratch().hits);
   QueryFilter filter;
   filter.hitTriggers = false;
   filter.ownBody = be;
-  RayAll(world, origin, -up, dist + r, filter, hits);
+  RayAll(world, origin, -up, dist + r, filter, *hits);
   const RawHit* ground = nullptr;
-  for (const RawHit& h : hits) {
+  for (const RawHit& h : *hits) {
     if (world.LayersIgnored(gameObject().layer(), h.entry->layer)) continue;
     if (world.PairIgnored(*this, *h.entry->collider)) continue;
     ground = &h;

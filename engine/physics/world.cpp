@@ -1100,11 +1100,14 @@ void PhysicsWorld::UpdateSleep(float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  std::vector<BodyEntry*> order;
+  // Parents before children; bodies of one depth in id order.
+  std::vector<BodyEntry*>& order = writeOrder_;
+  order.clear();
   for (auto& [id, b] : bodies_) {
     if (!b->kinematic) order.push_back(b.get());
   }
-  std::stable_sort(order.begin(), order.end(), [](const BodyEntry* a, const BodyEntry* b) { return a->depth < b->depth; });
+  std::sort(order.begin(), order.end(),
+            [](const BodyEntry* a, const BodyEntry* b) { return a->depth != b->depth ? a->depth < b->depth : a->id < b->id; });
   for (BodyEntry* b : order) {
     const btTransform objectPose =
         b->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), ToBt(-b->com));
@@ -1129,19 +1132,40 @@ namespace {
 // Gathers the ordered pairs of a step and sends exits, enters and stays.
 template <class Pairs, class Exit, class Enter, class Stay>
 void Diff(Pairs& previous, Pairs& current, Exit exit, Enter enter, Stay stay) {
-  for (auto& [key, st] : previous) {
-    if (current.find(key) == current.end()) exit(st);
+  for (std::size_t i = 0; i < previous.size; ++i) {
+    if (current.Find(previous.items[i].first) == nullptr) exit(previous.items[i].second);
   }
-  for (auto& [key, st] : current) {
-    if (previous.find(key) == previous.end()) enter(st);
+  for (std::size_t i = 0; i < current.size; ++i) {
+    if (previous.Find(current.items[i].first) == nullptr) enter(current.items[i].second);
   }
-  for (auto& [key, st] : current) {
-    if (previous.find(key) != previous.end()) stay(st);
+  for (std::size_t i = 0; i < current.size; ++i) {
+    if (previous.Find(current.items[i].first) != nullptr) stay(current.items[i].second);
   }
-  previous.swap(current);
+  std::swap(previous, current);
+  current.size = 0;
 }
 
 }  // namespace
+
+PhysicsWorld::PairState* PhysicsWorld::PairList::Find(const PairKey& key) {
+  const auto end = items.begin() + static_cast<std::ptrdiff_t>(size);
+  const auto it = std::lower_bound(items.begin(), end, key, [](const auto& item, const PairKey& k) { return item.first < k; });
+  return it != end && it->first == key ? &it->second : nullptr;
+}
+
+PhysicsWorld::PairState& PhysicsWorld::PairList::Add(const PairKey& key) {
+  if (size == items.size()) items.emplace_back();
+  auto& [k, st] = items[size++];
+  k = key;
+  for (Collision* c : {&st.forA, &st.forB}) {
+    std::vector<ContactPoint> contacts = std::move(c->contacts);
+    contacts.clear();
+    *c = Collision{};
+    c->contacts = std::move(contacts);
+  }
+  st.a = st.b = PairSide{};
+  return st;
+}
 
 PhysicsWorld::PairSide PhysicsWorld::SideOf(const ColliderEntry& e) {
   PairSide s{e.ref, e.object, nullptr};
@@ -1153,7 +1177,8 @@ PhysicsWorld::PairSide PhysicsWorld::SideOf(const ColliderEntry& e) {
 }
 
 void PhysicsWorld::DetectTriggers() {
-  std::map<PairKey, PairState> now;
+  std::vector<PairPoint>& found = pairPoints_;
+  found.clear();
   btDispatcher* d = colliderWorld_->getDispatcher();
   const int n = d->getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -1167,10 +1192,19 @@ void PhysicsWorld::DetectTriggers() {
     auto* b = static_cast<ColliderEntry*>(m->getBody1()->getUserPointer());
     if (a == nullptr || b == nullptr || !(a->trigger || b->trigger) || !MayMeet(*a, *b)) continue;
     if (a->id > b->id) std::swap(a, b);
-    PairState st;
-    st.a = SideOf(*a);
-    st.b = SideOf(*b);
-    now[PairKey{a->id, a->registration, b->id, b->registration}] = std::move(st);
+    PairPoint& f = found.emplace_back();
+    f.key = PairKey{a->id, a->registration, b->id, b->registration};
+    f.a = a;
+    f.b = b;
+  }
+  std::sort(found.begin(), found.end(), [](const PairPoint& x, const PairPoint& y) { return x.key < y.key; });
+  PairList& now = triggerNow_;
+  now.size = 0;
+  for (const PairPoint& f : found) {
+    if (now.size > 0 && now.items[now.size - 1].first == f.key) continue;
+    PairState& st = now.Add(f.key);
+    st.a = SideOf(*f.a);
+    st.b = SideOf(*f.b);
   }
   auto send = [](const PairState& st, int which) {
     auto call = [&](const PairSide& self, const PairSide& other) {
@@ -1188,7 +1222,8 @@ void PhysicsWorld::DetectTriggers() {
 }
 
 void PhysicsWorld::DetectCollisions() {
-  std::map<PairKey, PairState> now;
+  std::vector<PairPoint>& points = pairPoints_;
+  points.clear();
   btDispatcher* d = dynamicsWorld_->getDispatcher();
   const int n = d->getNumManifolds();
   auto pointVelocity = [](const ColliderEntry* e, const btVector3& p) {
@@ -1210,46 +1245,52 @@ void PhysicsWorld::DetectCollisions() {
       const bool dynB = b->body != nullptr && !b->body->kinematic;
       if (!dynA && !dynB) continue;
       // Normal on B, pointing towards A; Bullet's points on A and B.
-      btVector3 normalToA = pt.m_normalWorldOnB;
-      btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-      const btVector3 relToA = pointVelocity(b, point) - pointVelocity(a, point);
-      btVector3 impulseToA = normalToA * pt.getAppliedImpulse();
-      bool swapped = false;
+      PairPoint& f = points.emplace_back();
+      f.seq = static_cast<std::uint32_t>(points.size());
+      f.normalToA = pt.m_normalWorldOnB;
+      f.point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+      f.relToA = pointVelocity(b, f.point) - pointVelocity(a, f.point);
+      f.impulseToA = f.normalToA * pt.getAppliedImpulse();
+      f.distance = pt.getDistance();
+      // For the receiver A (after the swap): normal towards A, other (B) minus receiver (A).
       if (a->id > b->id) {
         std::swap(a, b);
-        swapped = true;
+        f.normalToA = -f.normalToA;
+        f.relToA = -f.relToA;
+        f.impulseToA = -f.impulseToA;
       }
-      const PairKey key{a->id, a->registration, b->id, b->registration};
-      auto it = now.find(key);
-      if (it == now.end()) {
-        PairState st;
-        st.a = SideOf(*a);
-        st.b = SideOf(*b);
-        auto fill = [](Collision& c, const ColliderEntry& other) {
-          c.collider = other.ref;
-          c.rigidbody = other.body != nullptr ? other.body->ref : Ref<Rigidbody>();
-          c.transform = other.body != nullptr ? Ref<Transform>(&other.body->body->transform())
-                                              : Ref<Transform>(&other.collider->transform());
-          c.gameObject = other.object;
-        };
-        fill(st.forA, *b);
-        fill(st.forB, *a);
-        it = now.emplace(key, std::move(st)).first;
-      }
-      PairState& st = it->second;
-      // For the receiver A (after the swap): normal towards A.
-      const btVector3 nA = swapped ? -normalToA : normalToA;
-      const btVector3 relA = swapped ? -relToA : relToA;  // other (B) minus receiver (A)
-      const btVector3 impA = swapped ? -impulseToA : impulseToA;
-      if (st.forA.contacts.empty()) {
-        st.forA.relativeVelocity = FromBt(relA);
-        st.forB.relativeVelocity = FromBt(-relA);
-      }
-      st.forA.contacts.push_back(ContactPoint{FromBt(point), FromBt(nA), a->ref, b->ref, pt.getDistance()});
-      st.forB.contacts.push_back(ContactPoint{FromBt(point), FromBt(-nA), b->ref, a->ref, pt.getDistance()});
-      st.forA.impulse += FromBt(impA);
-      st.forB.impulse -= FromBt(impA);
+      f.a = a;
+      f.b = b;
+      f.key = PairKey{a->id, a->registration, b->id, b->registration};
     }
+  }
+  // By pair, each pair's points in the manifolds' order.
+  std::sort(points.begin(), points.end(),
+            [](const PairPoint& x, const PairPoint& y) { return x.key != y.key ? x.key < y.key : x.seq < y.seq; });
+  PairList& now = collisionNow_;
+  now.size = 0;
+  PairState* st = nullptr;
+  for (const PairPoint& f : points) {
+    if (st == nullptr || now.items[now.size - 1].first != f.key) {
+      st = &now.Add(f.key);
+      st->a = SideOf(*f.a);
+      st->b = SideOf(*f.b);
+      auto fill = [](Collision& c, const ColliderEntry& other) {
+        c.collider = other.ref;
+        c.rigidbody = other.body != nullptr ? other.body->ref : Ref<Rigidbody>();
+        c.transform = other.body != nullptr ? Ref<Transform>(&other.body->body->transform())
+                                            : Ref<Transform>(&other.collider->transform());
+        c.gameObject = other.object;
+      };
+      fill(st->forA, *f.b);
+      fill(st->forB, *f.a);
+      st->forA.relativeVelocity = FromBt(f.relToA);
+      st->forB.relativeVelocity = FromBt(-f.relToA);
+    }
+    st->forA.contacts.push_back(ContactPoint{FromBt(f.point), FromBt(f.normalToA), f.a->ref, f.b->ref, f.distance});
+    st->forB.contacts.push_back(ContactPoint{FromBt(f.point), FromBt(-f.normalToA), f.b->ref, f.a->ref, f.distance});
+    st->forA.impulse += FromBt(f.impulseToA);
+    st->forB.impulse -= FromBt(f.impulseToA);
   }
   auto send = [](PairState& st, int which) {
     auto call = [&](const PairSide& self, const Collision& c) {

@@ -187,6 +187,59 @@ class ContactWorld : public btDiscreteDynamicsWorld {
   PhysicsWorld* world_;
 };
 
+struct RawHit {
+  ColliderEntry* entry = nullptr;
+  float distance = 0.0f;
+  Vector3 point;
+  Vector3 normal;
+};
+
+// Buffers lent to the world's queries and steps, so that a steady frame reuses the storage of
+// the frames before it. Each lease has a buffer of its own: a query made from a hook inside
+// another query (a controller's hit, a trigger's enter) never shares one. A lease starts empty.
+template <class T>
+class ScratchPool {
+ public:
+  class Lease {
+   public:
+    explicit Lease(ScratchPool& pool) : pool_(pool), buffer_(pool.Take()) {}
+    ~Lease() { pool_.Give(std::move(buffer_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    std::vector<T>& operator*() const { return *buffer_; }
+    std::vector<T>* operator->() const { return buffer_.get(); }
+
+   private:
+    ScratchPool& pool_;
+    std::unique_ptr<std::vector<T>> buffer_;
+  };
+
+ private:
+  std::unique_ptr<std::vector<T>> Take() {
+    if (free_.empty()) return std::make_unique<std::vector<T>>();
+    std::unique_ptr<std::vector<T>> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  void Give(std::unique_ptr<std::vector<T>> b) {
+    b->clear();
+    free_.push_back(std::move(b));
+  }
+  std::vector<std::unique_ptr<std::vector<T>>> free_;
+};
+
+struct QueryScratch {
+  ScratchPool<RawHit> hits;
+  ScratchPool<ColliderEntry*> entries;
+  ScratchPool<const ColliderEntry*> seen;
+  struct Touch {
+    ColliderEntry* entry;
+    btVector3 push;
+    std::uint32_t seq;  // the order Bullet reported it in
+  };
+  ScratchPool<Touch> touches;
+};
+
 class PhysicsWorld final : public TransformWatcher {
  public:
   explicit PhysicsWorld(Device& device);
@@ -256,6 +309,8 @@ class PhysicsWorld final : public TransformWatcher {
   void WakeBody(BodyEntry& e);
 
   btCollisionWorld& colliderWorld() { return *colliderWorld_; }
+  // Buffers for queries, controller moves and wheel rays.
+  QueryScratch& scratch() { return scratch_; }
   // Should a query with this setting see triggers?
   bool QueryHitsTriggers(QueryTriggerInteraction q) const {
     return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
@@ -354,8 +409,29 @@ class PhysicsWorld final : public TransformWatcher {
   };
   // The side of a pair as the hooks address it.
   static PairSide SideOf(const ColliderEntry& e);
-  std::map<PairKey, PairState> triggerPairs_;
-  std::map<PairKey, PairState> collisionPairs_;
+  // The pairs of one step in key order. Slots past `size` keep their storage (a collision's
+  // contacts) for the next step, so a steady step reuses them.
+  struct PairList {
+    std::vector<std::pair<PairKey, PairState>> items;
+    std::size_t size = 0;
+    PairState* Find(const PairKey& key);
+    // Appends a cleared state; keys are added in increasing order.
+    PairState& Add(const PairKey& key);
+  };
+  // A touching point of a step as the manifolds list it: `seq` keeps that order within a pair.
+  struct PairPoint {
+    PairKey key;
+    std::uint32_t seq;
+    ColliderEntry* a;
+    ColliderEntry* b;
+    btVector3 point, normalToA, relToA, impulseToA;
+    float distance;
+  };
+  PairList triggerPairs_, triggerNow_;
+  PairList collisionPairs_, collisionNow_;
+  std::vector<PairPoint> pairPoints_;
+  std::vector<BodyEntry*> writeOrder_;
+  QueryScratch scratch_;
 
   friend class FilteringDispatcher;
   friend class PairFilter;
@@ -376,12 +452,6 @@ struct QueryFilter {
   bool Accepts(const PhysicsWorld& world, const ColliderEntry& e) const;
 };
 
-struct RawHit {
-  ColliderEntry* entry = nullptr;
-  float distance = 0.0f;
-  Vector3 point;
-  Vector3 normal;
-};
 
 // Hits along a ray, sorted by distance then id, without what the ray starts inside or on.
 void RayAll(PhysicsWorld& world, Vector3 origin, Vector3 direction, float distance, const QueryFilter& filter,

@@ -73,20 +73,26 @@ std::vector<Camera*> Camera::allCameras() {
   for (const Ref<Camera>& ref : RenderSystem::Current().cameras()) {
     if (Camera* c = ref.get(); c != nullptr && c->isActiveAndEnabled()) out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
-    const bool aTexture = a->target_ != nullptr, bTexture = b->target_ != nullptr;
-    if (aTexture != bTexture) return !aTexture;
-    if (a->depth_ != b->depth_) return a->depth_ > b->depth_;
-    return a->sequence() < b->sequence();
-  });
+  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return DrawsBefore(*a, *b); });
   return out;
 }
 
+bool Camera::DrawsBefore(const Camera& a, const Camera& b) {
+  const bool aTexture = a.target_ != nullptr, bTexture = b.target_ != nullptr;
+  if (aTexture != bTexture) return !aTexture;
+  if (a.depth_ != b.depth_) return a.depth_ > b.depth_;
+  return a.sequence() < b.sequence();
+}
+
+// The first of allCameras() with the tag, found without building the list.
 Camera* Camera::main() {
-  for (Camera* c : allCameras()) {
-    if (c->CompareTag("MainCamera")) return c;
+  Camera* best = nullptr;
+  for (const Ref<Camera>& ref : RenderSystem::Current().cameras()) {
+    Camera* c = ref.get();
+    if (c == nullptr || !c->isActiveAndEnabled() || !c->CompareTag("MainCamera")) continue;
+    if (best == nullptr || DrawsBefore(*c, *best)) best = c;
   }
-  return nullptr;
+  return best;
 }
 
 void Camera::SetFieldOfView(float degrees) { fieldOfView_ = Mathf::Clamp(degrees, 1e-5f, 179.0f); }

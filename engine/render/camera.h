@@ -115,6 +115,9 @@ class Camera : public Behaviour {
 
  private:
   friend class RenderSystem;
+  // The order of allCameras(): screen cameras first, then by depth (higher first), then by
+  // creation.
+  static bool DrawsBefore(const Camera& a, const Camera& b);
   Matrix4x4 ViewProjection() const { return projectionMatrix() * worldToCameraMatrix(); }
 
   float fieldOfView_ = 60.0f;

@@ -39,10 +39,12 @@ void RenderSystem::StepEffects() {
   const Time& time = device_.time();
   const auto dt = static_cast<float>(time.dt), unscaled = static_cast<float>(time.unscaledDt);
   // Index loops: a step may not add systems, but a copy keeps the walk safe if one does.
-  const std::vector<Ref<ParticleSystem>> systems = particles_;
+  std::vector<Ref<ParticleSystem>> systems = std::move(particleScratch_);  // a nested step makes its own
+  systems = particles_;
   for (const Ref<ParticleSystem>& ref : systems) {
     if (ParticleSystem* s = ref.get()) s->Step(dt, unscaled);
   }
+  particleScratch_ = std::move(systems);
   for (const Ref<TrailRenderer>& ref : trails_) {
     if (TrailRenderer* t = ref.get()) t->Step(time.time);
   }

@@ -61,10 +61,15 @@ void RenderSystem::RenderCameras() {
   for (const Ref<Camera>& ref : cameras_) {
     if (Camera* c = ref.get(); c != nullptr && c->isActiveAndEnabled()) order_.push_back(ref);
   }
-  std::stable_sort(order_.begin(), order_.end(), [](const Ref<Camera>& a, const Ref<Camera>& b) {
+  // A stable insertion sort: a pass has a handful of cameras, and std::stable_sort would take
+  // a buffer from the heap on every frame.
+  const auto before = [](const Ref<Camera>& a, const Ref<Camera>& b) {
     if (a->depth() != b->depth()) return a->depth() < b->depth();
     return a->sequence() < b->sequence();
-  });
+  };
+  for (std::size_t i = 1; i < order_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && before(order_[j], order_[j - 1]); --j) std::swap(order_[j], order_[j - 1]);
+  }
 
   seenNow_.clear();
   current_ = nullptr;  // stays on the last camera rendered, or null when none is

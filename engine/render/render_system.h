@@ -84,6 +84,7 @@ class RenderSystem {
   std::vector<Ref<Camera>> cameras_;
   std::vector<Ref<Renderer>> renderers_;
   std::vector<Ref<ParticleSystem>> particles_;
+  std::vector<Ref<ParticleSystem>> particleScratch_;  // the copy StepEffects walks
   std::vector<Ref<TrailRenderer>> trails_;
   std::vector<Ref<Renderer>> visible_;     // seen by some camera in the last pass
   std::vector<Ref<Renderer>> seenNow_;     // scratch of the pass under way

@@ -1,5 +1,7 @@
 #include "engine/ui/event_system.h"
 
+#include <array>
+
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
 
@@ -71,15 +73,22 @@ GameObject* ExecuteEvents::GetEventHandler(GameObject* object, EventTriggerType 
 
 bool ExecuteEvents::Execute(GameObject* object, EventTriggerType type, PointerEventData& data) {
   if (object == nullptr || object->pendingDestroy() || !object->activeInHierarchy()) return false;
-  // Over a snapshot of handles: a handler may add or destroy components.
-  std::vector<Ref<Component>> targets;
+  // Over a snapshot of handles: a handler may add or destroy components. It stays on the
+  // stack for an object with up to kInline handlers.
+  constexpr std::size_t kInline = 8;
+  std::array<Ref<Component>, kInline> inlineTargets;
+  std::vector<Ref<Component>> more;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < object->componentCount(); ++i) {
     Component& c = object->componentAt(i);
-    if (Takes(c, type)) targets.emplace_back(&c);
+    if (!Takes(c, type)) continue;
+    if (count < kInline) inlineTargets[count] = Ref<Component>(&c);
+    else more.emplace_back(&c);
+    ++count;
   }
   bool any = false;
-  for (const Ref<Component>& ref : targets) {
-    Component* c = ref.get();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = (i < kInline ? inlineTargets[i] : more[i - kInline]).get();
     if (c == nullptr || !Live(*c) || !object->activeInHierarchy()) continue;
     any = Route(*c, type, &data) || any;
   }

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -186,8 +187,9 @@ class GuiSystem {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                                    ImGuiWindowFlags_NoBringToFrontOnFocus;
-    const std::string id = Format("##area{0}", areas_++);
-    ImGui::Begin(id.c_str(), nullptr, flags);
+    char id[32];
+    std::snprintf(id, sizeof id, "##area%d", areas_++);
+    ImGui::Begin(id, nullptr, flags);
     stack_.push_back(Frame{true, 0, 0, 0.0f});
     Add(GUIDrawItem::Kind::Area, rect, "", "");
   }

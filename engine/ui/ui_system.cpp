@@ -77,12 +77,12 @@ void Collect(GameObject& object, Canvas& root, Canvas* canvas, render::Camera* c
   }
 }
 
-std::vector<Ref<GameObject>> Chain(GameObject* leaf) {
-  std::vector<Ref<GameObject>> chain;
+// The leaf and its ancestors, into `chain`.
+void Chain(GameObject* leaf, std::vector<Ref<GameObject>>& chain) {
+  chain.clear();
   for (Transform* t = leaf == nullptr ? nullptr : &leaf->transform(); t != nullptr; t = t->parent()) {
     chain.emplace_back(&t->gameObject());
   }
-  return chain;
 }
 
 bool Contains(const std::vector<Ref<GameObject>>& list, const Ref<GameObject>& item) {
@@ -404,10 +404,15 @@ void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, Ref<Canvas>(
 
 std::vector<Canvas*> UiSystem::canvases() const {
   std::vector<Canvas*> out;
+  CollectCanvases(out);
+  return out;
+}
+
+void UiSystem::CollectCanvases(std::vector<Canvas*>& out) const {
+  out.clear();
   for (const Ref<Canvas>& c : canvases_) {
     if (Canvas* canvas = c.get(); canvas != nullptr && canvas->isActiveAndEnabled()) out.push_back(canvas);
   }
-  return out;
 }
 
 void UiSystem::AddEventSystem(EventSystem& system) {
@@ -440,7 +445,9 @@ const PointerEventData* UiSystem::pointer(int id) const {
 
 void UiSystem::LayoutCanvases() {
   Device::Scope scope(device_);
-  for (Canvas* canvas : canvases()) {
+  std::vector<Canvas*> live = std::move(canvasScratch_);
+  CollectCanvases(live);
+  for (Canvas* canvas : live) {
     if (!canvas->isRootCanvas()) continue;
     if (incremental_) {
       LayoutIncremental(*canvas);
@@ -449,6 +456,7 @@ void UiSystem::LayoutCanvases() {
     canvas->UpdateRoot();
     LayoutRebuilder::ForceRebuildLayoutImmediate(RectOf(canvas->gameObject()));
   }
+  canvasScratch_ = std::move(live);
   // States of canvases gone or no longer roots are dropped.
   std::erase_if(states_, [](const std::unique_ptr<CanvasState>& st) {
     Canvas* c = st->canvas.get();
@@ -539,7 +547,9 @@ bool UiSystem::RefreshTargets() {
   const bool edited = targetsEdits_ != edits_;
   Digest d;
   bool overlayOnly = true;
-  for (Canvas* canvas : canvases()) {
+  std::vector<Canvas*> live = std::move(canvasScratch_);
+  CollectCanvases(live);
+  for (Canvas* canvas : live) {
     if (!canvas->isRootCanvas()) continue;
     CanvasState& st = StateOf(*canvas);
     st.CollectTargets(*canvas);
@@ -560,6 +570,7 @@ bool UiSystem::RefreshTargets() {
       overlayOnly = overlayOnly && t.bounded;
     }
   }
+  canvasScratch_ = std::move(live);
   targetsValid_ = true;
   targetsEdits_ = edits_;
   targetsPoses_ = poses;
@@ -574,7 +585,9 @@ bool UiSystem::RefreshTargets() {
 UiSystem::Hit UiSystem::RaycastCached(Vector2 position) {
   Hit best;
   int offset = 0;
-  for (Canvas* root : canvases()) {
+  std::vector<Canvas*> live = std::move(canvasScratch_);
+  CollectCanvases(live);
+  for (Canvas* root : live) {
     if (!root->isRootCanvas()) continue;
     CanvasState& st = StateOf(*root);
     const bool overlayRoot = root->drawsAsOverlay();
@@ -596,6 +609,7 @@ UiSystem::Hit UiSystem::RaycastCached(Vector2 position) {
     }
     offset += st.graphics;
   }
+  canvasScratch_ = std::move(live);
   return best;
 }
 
@@ -629,8 +643,10 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
   Ref<Component> hitCamera(best.canvas == nullptr ? nullptr : static_cast<Component*>(best.canvas->eventCamera()));
 
   auto enter = [&](GameObject* target) {
-    const std::vector<Ref<GameObject>> chain = Chain(target);
-    const std::vector<Ref<GameObject>> old = d.hovered;
+    std::vector<Ref<GameObject>> chain = std::move(chainScratch_);
+    std::vector<Ref<GameObject>> old = std::move(hoveredScratch_);
+    Chain(target, chain);
+    old = d.hovered;
     d.pointerEnter = Ref<GameObject>(target);
     d.enterCamera = hitCamera;
     d.hovered = chain;
@@ -640,6 +656,8 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
     for (const Ref<GameObject>& n : chain) {
       if (!Contains(old, n)) ExecuteEvents::Execute(n.get(), EventTriggerType::PointerEnter, d);
     }
+    chainScratch_ = std::move(chain);
+    hoveredScratch_ = std::move(old);
   };
 
   if (pressed) {

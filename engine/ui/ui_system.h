@@ -111,6 +111,13 @@ class UiSystem {
   std::uint64_t hitGeneration_ = 0;   // bumped when that changes
   bool targetsValid_ = false;         // within one dispatch
   std::vector<render::Camera*> cameras_;  // scratch of RaycastCached
+  // Storage reused by the passes: each takes a buffer out while it runs (a nested call, from
+  // a handler, finds none and makes its own) and puts it back after.
+  std::vector<Canvas*> canvasScratch_;
+  std::vector<Ref<GameObject>> chainScratch_, hoveredScratch_;
+
+  // Fills `out` with what canvases() returns.
+  void CollectCanvases(std::vector<Canvas*>& out) const;
 };
 
 // Calls `visit` on each component of `object` that is a T (by its type record, which is

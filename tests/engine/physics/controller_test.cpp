@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -12,6 +14,23 @@ class HitLog : public Behaviour {
  public:
   std::vector<ControllerColliderHit> hits;
   void ControllerHitStep(const ControllerColliderHit& hit) override { hits.push_back(hit); }
+};
+
+// Runs queries of every kind from inside each hit, as a game's hook may.
+class QueryingHitLog : public HitLog {
+  BC_COMPONENT(QueryingHitLog, HitLog)
+
+ public:
+  bool query = true;
+  int seen = 0;
+  void ControllerHitStep(const ControllerColliderHit& hit) override {
+    HitLog::ControllerHitStep(hit);
+    if (!query) return;
+    RaycastHit ray;
+    seen += Physics::Raycast(hit.point + Vector3::up, Vector3::down, ray, 3.0f) ? 1 : 0;
+    seen += static_cast<int>(Physics::SphereCastAll(hit.point + Vector3::up, 0.2f, Vector3::down, 3.0f).size());
+    seen += static_cast<int>(Physics::OverlapSphere(hit.point, 0.5f).size());
+  }
 };
 
 // A floor with, along +x from the origin, lanes of obstacles 3 m apart in z: a 0.25 m step, a
@@ -172,6 +191,42 @@ TEST_F(ControllerTest, TheCapsuleScalesWithItsObject) {
 
   Walk(cc, Vector3::right, 100);
   EXPECT_NEAR(cc->transform().position().x, -6.1f - 1.0f, 0.05f);  // the wall's face less the radius
+}
+
+
+TEST_F(ControllerTest, QueriesFromInsideItsHitsLeaveTheMoveAsItWas) {
+  // The same walk over the low step and into the high one, with and without the hook's own
+  // queries: a query made inside a move must not disturb the move's own hits.
+  struct Run {
+    Vector3 end;
+    CollisionFlags flags;
+    std::vector<std::string> hits;
+  };
+  auto walk = [&](bool query, int* seen) {
+    GameObject* go = GameObject::Create("Walker");
+    go->transform().SetPosition(Vector3{0.5f, 0.02f, 2.0f});
+    auto* cc = go->AddComponent<CharacterController>();
+    cc->SetCenter(Vector3{0, 1, 0});
+    auto* log = go->AddComponent<QueryingHitLog>();
+    log->query = query;
+    Run run;
+    for (const Vector3 dir : {Vector3::right, Vector3::forward, Vector3{1, 0, 1}.normalized()}) Walk(cc, dir, 25);
+    run.end = cc->transform().position();
+    run.flags = cc->collisionFlags();
+    for (const ControllerColliderHit& h : log->hits) run.hits.push_back(h.gameObject->name());
+    *seen = log->seen;
+    Destroy(*go);
+    Steps(1);
+    return run;
+  };
+  int quiet = 0, asking = 0;
+  const Run reference = walk(false, &quiet);
+  const Run queried = walk(true, &asking);
+  EXPECT_GT(asking, 0);
+  EXPECT_EQ(queried.end, reference.end);
+  EXPECT_EQ(queried.flags, reference.flags);
+  EXPECT_EQ(queried.hits, reference.hits);
+  EXPECT_FALSE(reference.hits.empty());
 }
 
 }  // namespace
