@@ -11,7 +11,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -33,9 +32,8 @@
 
 #include "netservice/protocol/codec.h"
 #include "netservice/transport/enet.h"
-#include "tests/support/loopback_port.h"
+#include "tests/support/server_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -54,22 +52,8 @@ struct Server {
   std::atomic<bool> listening{false};
 
   bool Start(const std::string& path, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> all = {path};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    output = fds[0];
-    if (rc != 0) return false;
+    output = test_support::SpawnWithOutput(path, args, pid);
+    if (output < 0) return false;
     reader = std::thread([this] {
       std::string seen;
       char buffer[4096];
@@ -93,14 +77,7 @@ struct Server {
     fields >> user >> system;
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
-  long StatusKb(const std::string& key) const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    }
-    return -1;
-  }
+  long StatusKb(const std::string& key) const { return test_support::ProcessStatusKb(pid, key); }
   int Stop() {
     if (pid <= 0) return -1;
     kill(pid, SIGTERM);

@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +20,8 @@
 
 #include "netservice/protocol/codec.h"
 #include "netservice/transport/enet.h"
-#include "tests/support/loopback_port.h"
+#include "tests/support/server_process.h"
 
-extern char** environ;
 
 namespace netservice {
 namespace {
@@ -39,22 +37,8 @@ struct Server {
   std::string seen;
 
   bool Start(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> all = {BC_SERVER_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid, BC_SERVER_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    output = fds[0];
-    return rc == 0;
+    output = test_support::SpawnWithOutput(BC_SERVER_PATH, args, pid);
+    return output >= 0;
   }
   // Reads output until `text` shows (or the server's output ends).
   bool WaitFor(const std::string& text) {
@@ -68,14 +52,7 @@ struct Server {
   }
   void Signal() { kill(pid, SIGTERM); }
   // Kilobytes of the highest resident memory the server has had, or -1.
-  long PeakKb() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-  }
+  long PeakKb() const { return test_support::ProcessStatusKb(pid, "VmHWM:"); }
   int Wait() {
     int status = 0;
     waitpid(pid, &status, 0);
