@@ -153,13 +153,7 @@ void Harness::Trace(bool up, PeerId peer, Channel channel, const Bytes& data) {
   (up ? c.bytesUp : c.bytesDown) += data.size();
   ++packets_;
   // FNV-1a over the instant, direction, device, channel and bytes.
-  auto mix = [this](const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-      hash_ ^= b[i];
-      hash_ *= 1099511628211ull;
-    }
-  };
+  auto mix = [this](const void* p, std::size_t n) { trace_.Bytes(p, n); };
   const double t = now();
   std::uint64_t bits = 0;
   std::memcpy(&bits, &t, sizeof bits);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hash.h"
 #include "engine/core/scene.h"
 #include "engine/core/simulation.h"
 #include "netservice/service/service.h"
@@ -83,7 +84,7 @@ class Harness : public engine::Simulation {
   netservice::Service& service() { return *service_; }
   netservice::InProcNetwork& network() { return network_; }
   TrafficCounters counters(int index) const;
-  std::uint64_t traceHash() const { return hash_; }
+  std::uint64_t traceHash() const { return trace_.value; }
   std::uint64_t tracePackets() const { return packets_; }
   const std::vector<std::string>& traceLines() const { return lines_; }
 
@@ -113,7 +114,7 @@ class Harness : public engine::Simulation {
   std::map<int, DeviceLink> links_;
   std::vector<int> senderDevice_;  // device index of each sender
   std::map<int, TrafficCounters> counters_;
-  std::uint64_t hash_ = 1469598103934665603ull;
+  engine::Fnv1a trace_;
   std::uint64_t packets_ = 0;
   std::vector<std::string> lines_;
 };

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "engine/core/hash.h"
+
 namespace engine::nav {
 
 namespace {
@@ -27,26 +29,7 @@ constexpr char kMagic[8] = {'B', 'C', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr std::uint32_t kFormatVersion = 1;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8 + 8;
 
-struct Fnv {
-  std::uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-      h ^= p[i];
-      h *= 1099511628211ull;
-    }
-  }
-  template <class T>
-  void Value(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    Bytes(&v, sizeof v);
-  }
-  template <class T>
-  void List(const std::vector<T>& v) {
-    Value(static_cast<std::uint64_t>(v.size()));
-    Bytes(v.data(), v.size() * sizeof(T));
-  }
-};
+using Fnv = Fnv1a;
 
 class Writer {
  public:
@@ -136,7 +119,7 @@ std::uint64_t MeshKey(const BuildInput& input, const NavigationSettings& s) {
   fnv.List(input.vertices);
   fnv.List(input.triangles);
   fnv.List(input.areas);
-  return fnv.h;
+  return fnv.value;
 }
 
 std::filesystem::path MeshCachePath(const std::filesystem::path& dataDir, std::uint64_t key) {
@@ -169,7 +152,7 @@ bool SaveBuiltMesh(const BuiltMesh& m, const std::filesystem::path& file, std::s
   head.Value(std::uint32_t{0});
   head.Value(m.key);
   head.Value(static_cast<std::uint64_t>(w.out.size()));
-  head.Value(checksum.h);
+  head.Value(checksum.value);
 
   // Written aside and renamed, so a reader never meets half a file.
   std::error_code ec;
@@ -229,7 +212,7 @@ std::shared_ptr<const BuiltMesh> LoadBuiltMesh(const std::filesystem::path& file
   }
   Fnv checksum;
   checksum.Bytes(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize);
-  if (checksum.h != sum) {
+  if (checksum.value != sum) {
     error = "checksum mismatch";
     return nullptr;
   }

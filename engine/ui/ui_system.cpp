@@ -6,6 +6,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "engine/core/hash.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -96,18 +97,13 @@ bool Contains(const std::vector<Ref<GameObject>>& list, const Ref<GameObject>& i
 namespace {
 
 // FNV-1a over raw bytes: exact, where the vectors' own comparison allows 1e-5.
-struct Digest {
-  std::uint64_t value = 1469598103934665603ull;
+// What the layout and raycast records compare: any value's bytes, a text by its characters.
+struct Digest : Fnv1a {
   template <class T>
   void Add(const T& v) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &v, sizeof(T));
-    for (unsigned char b : bytes) value = (value ^ b) * 1099511628211ull;
+    Value(v);
   }
-  void Add(const std::string& text) {
-    Add(text.size());
-    for (char c : text) value = (value ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
+  void Add(const std::string& text) { Text(text); }
 };
 
 bool HasLiveGroup(const GameObject& object) {
