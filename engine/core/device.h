@@ -73,7 +73,7 @@ enum class FrameStage {
   SceneActivation,  // finished loads activate; routines awaiting them go on
   Commit,           // Phase::Commit: settings store commit; then the frame counter advances
 };
-inline constexpr int kFrameStageCount = 20;
+inline constexpr int kFrameStageCount = static_cast<int>(FrameStage::Commit) + 1;
 
 // What a device's frames spent in each stage, summed over the frames run while a device
 // points at it (Device::SetStageTimes): wall time, and the rises of `counter` where one is

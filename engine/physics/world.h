@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/scratch_pool.h"
 #include "engine/physics/physics.h"
 
 namespace engine::physics {
@@ -192,40 +193,6 @@ struct RawHit {
   float distance = 0.0f;
   Vector3 point;
   Vector3 normal;
-};
-
-// Buffers lent to the world's queries and steps, so that a steady frame reuses the storage of
-// the frames before it. Each lease has a buffer of its own: a query made from a hook inside
-// another query (a controller's hit, a trigger's enter) never shares one. A lease starts empty.
-template <class T>
-class ScratchPool {
- public:
-  class Lease {
-   public:
-    explicit Lease(ScratchPool& pool) : pool_(pool), buffer_(pool.Take()) {}
-    ~Lease() { pool_.Give(std::move(buffer_)); }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    std::vector<T>& operator*() const { return *buffer_; }
-    std::vector<T>* operator->() const { return buffer_.get(); }
-
-   private:
-    ScratchPool& pool_;
-    std::unique_ptr<std::vector<T>> buffer_;
-  };
-
- private:
-  std::unique_ptr<std::vector<T>> Take() {
-    if (free_.empty()) return std::make_unique<std::vector<T>>();
-    std::unique_ptr<std::vector<T>> b = std::move(free_.back());
-    free_.pop_back();
-    return b;
-  }
-  void Give(std::unique_ptr<std::vector<T>> b) {
-    b->clear();
-    free_.push_back(std::move(b));
-  }
-  std::vector<std::unique_ptr<std::vector<T>>> free_;
 };
 
 struct QueryScratch {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "engine/core/hash.h"
+#include "engine/core/scratch_pool.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -441,9 +442,9 @@ const PointerEventData* UiSystem::pointer(int id) const {
 
 void UiSystem::LayoutCanvases() {
   Device::Scope scope(device_);
-  std::vector<Canvas*> live = std::move(canvasScratch_);
-  CollectCanvases(live);
-  for (Canvas* canvas : live) {
+  ScratchPool<Canvas*>::Lease live(canvasScratch_);
+  CollectCanvases(*live);
+  for (Canvas* canvas : *live) {
     if (!canvas->isRootCanvas()) continue;
     if (incremental_) {
       LayoutIncremental(*canvas);
@@ -452,7 +453,6 @@ void UiSystem::LayoutCanvases() {
     canvas->UpdateRoot();
     LayoutRebuilder::ForceRebuildLayoutImmediate(RectOf(canvas->gameObject()));
   }
-  canvasScratch_ = std::move(live);
   // States of canvases gone or no longer roots are dropped.
   std::erase_if(states_, [](const std::unique_ptr<CanvasState>& st) {
     Canvas* c = st->canvas.get();
@@ -543,9 +543,9 @@ bool UiSystem::RefreshTargets() {
   const bool edited = targetsEdits_ != edits_;
   Digest d;
   bool overlayOnly = true;
-  std::vector<Canvas*> live = std::move(canvasScratch_);
-  CollectCanvases(live);
-  for (Canvas* canvas : live) {
+  ScratchPool<Canvas*>::Lease live(canvasScratch_);
+  CollectCanvases(*live);
+  for (Canvas* canvas : *live) {
     if (!canvas->isRootCanvas()) continue;
     CanvasState& st = StateOf(*canvas);
     st.CollectTargets(*canvas);
@@ -566,7 +566,6 @@ bool UiSystem::RefreshTargets() {
       overlayOnly = overlayOnly && t.bounded;
     }
   }
-  canvasScratch_ = std::move(live);
   targetsValid_ = true;
   targetsEdits_ = edits_;
   targetsPoses_ = poses;
@@ -581,9 +580,9 @@ bool UiSystem::RefreshTargets() {
 UiSystem::Hit UiSystem::RaycastCached(Vector2 position) {
   Hit best;
   int offset = 0;
-  std::vector<Canvas*> live = std::move(canvasScratch_);
-  CollectCanvases(live);
-  for (Canvas* root : live) {
+  ScratchPool<Canvas*>::Lease live(canvasScratch_);
+  CollectCanvases(*live);
+  for (Canvas* root : *live) {
     if (!root->isRootCanvas()) continue;
     CanvasState& st = StateOf(*root);
     const bool overlayRoot = root->drawsAsOverlay();
@@ -605,7 +604,6 @@ UiSystem::Hit UiSystem::RaycastCached(Vector2 position) {
     }
     offset += st.graphics;
   }
-  canvasScratch_ = std::move(live);
   return best;
 }
 
@@ -639,8 +637,9 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
   Ref<Component> hitCamera(best.canvas == nullptr ? nullptr : static_cast<Component*>(best.canvas->eventCamera()));
 
   auto enter = [&](GameObject* target) {
-    std::vector<Ref<GameObject>> chain = std::move(chainScratch_);
-    std::vector<Ref<GameObject>> old = std::move(hoveredScratch_);
+    ScratchPool<Ref<GameObject>>::Lease chainLease(objectScratch_), oldLease(objectScratch_);
+    std::vector<Ref<GameObject>>& chain = *chainLease;
+    std::vector<Ref<GameObject>>& old = *oldLease;
     Chain(target, chain);
     old = d.hovered;
     d.pointerEnter = Ref<GameObject>(target);
@@ -652,8 +651,6 @@ void UiSystem::ProcessPointer(Pointer& p, Vector2 position, bool pressed, bool r
     for (const Ref<GameObject>& n : chain) {
       if (!Contains(old, n)) ExecuteEvents::Execute(n.get(), EventTriggerType::PointerEnter, d);
     }
-    chainScratch_ = std::move(chain);
-    hoveredScratch_ = std::move(old);
   };
 
   if (pressed) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scratch_pool.h"
 #include "engine/core/device.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -111,10 +112,9 @@ class UiSystem {
   std::uint64_t hitGeneration_ = 0;   // bumped when that changes
   bool targetsValid_ = false;         // within one dispatch
   std::vector<render::Camera*> cameras_;  // scratch of RaycastCached
-  // Storage reused by the passes: each takes a buffer out while it runs (a nested call, from
-  // a handler, finds none and makes its own) and puts it back after.
-  std::vector<Canvas*> canvasScratch_;
-  std::vector<Ref<GameObject>> chainScratch_, hoveredScratch_;
+  // Storage reused by the passes (a nested call, from a handler, leases a buffer of its own).
+  ScratchPool<Canvas*> canvasScratch_;          // the passes' lists of live canvases
+  ScratchPool<Ref<GameObject>> objectScratch_;  // hover chains of a pointer
 
   // Fills `out` with what canvases() returns.
   void CollectCanvases(std::vector<Canvas*>& out) const;
