@@ -23,7 +23,6 @@
 
 namespace game {
 
-class Car;
 class kz_RoundTime;
 
 class kz_GameController : public kz_NetHelper {
@@ -70,6 +69,8 @@ class kz_GameController : public kz_NetHelper {
   void TimeGameOver();
   // Leaves the spectator view for the room camera and the player list.
   void GhostCameraStop();
+  // Whether the pause menu's respawn may act now: the local player object exists.
+  bool MayRespawnFromMenu() const;
 
   // The losing team's elimination: true while one room player of `team` has no "Dead" or
   // "Dead" false.
@@ -93,14 +94,14 @@ class kz_GameController : public kz_NetHelper {
   void OnMasterSwitched(const engine::net::Player& newMaster);
   void OnRoomPropertiesChanged(const engine::ValueTextTable& changed);
   void OnDisconnected(engine::net::DisconnectCause cause);
-  void OnLocalEnterCar(Car* car);
-  void OnLocalExitCar(engine::Transform* player);
+  void ReturnToMenu();
   void Subscribe();
   void Unsubscribe();
 
   engine::Ref<engine::GameObject> player_;
   engine::Ref<engine::Component> cameraRendered_;  // an engine::render::Camera
   engine::Ref<engine::Component> hub_;             // the kz_NetCallbacks subscribed to
+  bool returning_ = false;                         // the return scene is being loaded
 };
 
 }  // namespace game
