@@ -1,0 +1,150 @@
+// The match controller on one device: its decisions as tables, the level start outside a
+// room, and the world camera.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/device.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/net/settings.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_content.h"
+#include "engine/ui/ui_system.h"
+#include "game/foundation/foundation_content.h"
+#include "game/match/kz_game_controller.h"
+#include "game/match/kz_round_time.h"
+#include "tests/support/device_fixture.h"
+
+namespace match_test {
+namespace {
+
+using engine::GameObject;
+using engine::net::Player;
+using game::kz_GameController;
+using game::Team;
+
+// A room player as another device reports him: a team byte and, when given, "Dead".
+Player Member(int actor, Team team, std::optional<bool> dead, bool master = false) {
+  Player p;
+  p.actor = actor;
+  p.nickname = "p" + std::to_string(actor);
+  p.isMaster = master;
+  p.properties["team"] = engine::Value(static_cast<std::uint8_t>(team));
+  if (dead) p.properties["Dead"] = engine::Value(*dead);
+  return p;
+}
+
+TEST(MatchController, ATeamIsEliminatedOnlyWhenEveryMemberIsDead) {
+  const Player alive = Member(1, Team::Police, false);
+  const Player unknown = Member(2, Team::Police, std::nullopt);  // no "Dead": alive
+  const Player dead = Member(3, Team::Police, true);
+  const Player dead2 = Member(4, Team::Police, true);
+  const struct {
+    const char* what;
+    std::vector<const Player*> members;
+    bool living;
+  } cases[] = {
+      {"one alive", {&dead, &alive}, true},
+      {"one without Dead", {&dead, &unknown}, true},
+      {"all dead", {&dead, &dead2}, false},
+      {"no member", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kz_GameController::HasLivingMember(c.members), c.living) << c.what;
+}
+
+TEST(MatchController, GameOverIsTakenFromTheMasterOrADeadMemberOfTheLosingTeam) {
+  const Player master = Member(1, Team::Gang, false, true);
+  const Player deadPolice = Member(2, Team::Police, true);
+  const Player livePolice = Member(3, Team::Police, false);
+  const Player deadGang = Member(4, Team::Gang, true);
+  const std::uint8_t police = 1;
+  const struct {
+    const char* what;
+    const Player* sender;
+    std::uint8_t team;
+    bool allowed;
+  } cases[] = {
+      {"master", &master, police, true},
+      {"dead member of the losing team", &deadPolice, police, true},
+      {"living member", &livePolice, police, false},
+      {"member of the other team", &deadGang, police, false},
+      {"team byte 0", &master, 0, false},
+      {"team byte 3", &master, 3, false},
+      {"a sender not in the room", nullptr, police, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kz_GameController::GameOverAllowed(c.sender, c.team), c.allowed) << c.what;
+}
+
+std::shared_ptr<engine::AppContent> LevelContent() {
+  auto content = std::make_shared<engine::AppContent>();
+  engine::net::RegisterNetContent(*content);
+  engine::render::RegisterRenderContent(*content);
+  engine::ui::RegisterUiContent(*content);
+  game::RegisterFoundationContent(*content);
+  content->AddScene("Start", [] { GameObject::Create("StartMarker"); });
+  content->AddScene("Level", [] {
+    GameObject* go = GameObject::Create("GameController");
+    go->AddComponent<engine::net::NetView>();
+    go->AddComponent<kz_GameController>()->ReturnScene = "Start";
+    go->AddComponent<game::kz_RoundTime>();
+  });
+  return content;
+}
+
+class MatchControllerDevice : public test_support::DeviceFixture {
+ protected:
+  MatchControllerDevice() { Start({}, LevelContent()); }
+
+  // A controller that runs no level start (its object never activates).
+  kz_GameController& Idle() {
+    GameObject* go = GameObject::Create("Idle");
+    go->SetActive(false);
+    return *go->AddComponent<kz_GameController>();
+  }
+};
+
+TEST_F(MatchControllerDevice, ALevelOpenedOutsideARoomGoesBackToTheStart) {
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Level"));
+  Frames(2);
+  EXPECT_EQ(engine::SceneManager::ActiveScene().buildIndex(), 0);
+  EXPECT_NE(GameObject::Find("StartMarker"), nullptr);
+}
+
+TEST_F(MatchControllerDevice, TimeUpGoesToTheTeamWithMorePointsAndATieToGang) {
+  kz_GameController& controller = Idle();
+  const struct {
+    int police, gang;
+    Team winner;
+  } cases[] = {{3, 1, Team::Police}, {1, 3, Team::Gang}, {2, 2, Team::Gang}, {0, 0, Team::Gang}};
+  for (const auto& c : cases) {
+    controller.policeScores = c.police;
+    controller.gangScores = c.gang;
+    controller.TimeGameOver();
+    EXPECT_EQ(controller.WinTeam, c.winner) << c.police << ":" << c.gang;
+  }
+}
+
+TEST_F(MatchControllerDevice, TheWorldCameraFallsBackToTheCurrentOneAndKeepsTheDeeper) {
+  auto* front = GameObject::Create("Front")->AddComponent<engine::render::Camera>();
+  front->SetDepth(5.0f);
+  Frames(1);  // a render pass makes a camera current
+  kz_GameController& controller = Idle();
+  ASSERT_NE(engine::render::Camera::current(), nullptr);
+  EXPECT_EQ(controller.CameraRendered(), engine::render::Camera::current());
+  EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "No Camera has been setup."));
+
+  auto* low = GameObject::Create("Low")->AddComponent<engine::render::Camera>();
+  low->SetDepth(1.0f);
+  auto* high = GameObject::Create("High")->AddComponent<engine::render::Camera>();
+  high->SetDepth(9.0f);
+  controller.SetCameraRendered(high);
+  controller.SetCameraRendered(low);
+  EXPECT_EQ(controller.CameraRendered(), high);
+}
+
+}  // namespace
+}  // namespace match_test
