@@ -1,6 +1,7 @@
 #include "content/app_content.h"
 
 #include "content/foundation_scenes.h"
+#include "content/match_scenes.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -27,8 +28,9 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterFoundationContent(*app);
   game::RegisterMatchContent(*app);
   AddFoundationTemplates(*app);
-  // The build list: the start-up scene at 0, "MainMenu" at 1, the preloader last.
+  // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
+  AddLevelScenes(*app);
   AddPreloaderScene(*app);
   return app;
 }
