@@ -21,7 +21,7 @@ namespace game {
 namespace {
 
 using engine::net::Client;
-using engine::net::Player;
+using NetPlayer = engine::net::Player;
 using Service = SceneService<kz_GameController, ServicePolicy::FoundOnly, FirstInScenes<kz_GameController>>;
 
 constexpr engine::Color kJoinColor{0.0f, 1.0f, 0.0f, 1.0f};
@@ -33,13 +33,13 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
 }
 
 // The team a player reports in his "team" property; Default when absent or not a team.
-Team TeamOf(const Player& player) {
+Team TeamOf(const NetPlayer& player) {
   const auto team = player.Get<int>("team");
   if (!team || *team < 0 || *team > static_cast<int>(Team::Gang)) return Team::Default;
   return static_cast<Team>(*team);
 }
 
-std::string Describe(const Player* player, int actor) {
+std::string Describe(const NetPlayer* player, int actor) {
   if (player == nullptr) return "actor " + std::to_string(actor) + " (not in the room)";
   std::string text = "\"";
   text += player->nickname;
@@ -172,8 +172,8 @@ bool kz_GameController::MayRespawnFromMenu() const {
 
 void kz_GameController::CheckGameEnd() { CheckGameEnd(GameData::Team()); }
 
-bool kz_GameController::HasLivingMember(const std::vector<const Player*>& team) {
-  for (const Player* member : team) {
+bool kz_GameController::HasLivingMember(const std::vector<const NetPlayer*>& team) {
+  for (const NetPlayer* member : team) {
     if (member != nullptr && !kz_NetExtensions::GetDead(member)) return true;
   }
   return false;
@@ -193,7 +193,7 @@ void kz_GameController::CheckGameEnd(Team team) {
   netView->Call(match_calls::kGameOver, engine::net::Target::All, TeamExtensions::CastToPunTeam(team));
 }
 
-bool kz_GameController::GameOverAllowed(const Player* sender, std::uint8_t looseTeam) {
+bool kz_GameController::GameOverAllowed(const NetPlayer* sender, std::uint8_t looseTeam) {
   if (looseTeam != static_cast<std::uint8_t>(Team::Police) && looseTeam != static_cast<std::uint8_t>(Team::Gang)) {
     return false;
   }
@@ -207,7 +207,7 @@ void kz_GameController::GameOver(std::uint8_t looseTeam) {
   Client& client = Client::Current();
   const engine::net::MessageInfo* call = client.currentCall();
   const int actor = call != nullptr ? call->senderActor : client.localActor();
-  const Player* sender = client.GetPlayer(actor);
+  const NetPlayer* sender = client.GetPlayer(actor);
   if (!GameOverAllowed(sender, looseTeam)) {
     engine::Log::Warning("kz_GameController: \"GameOver\"(" + std::to_string(looseTeam) + ") from " +
                          Describe(sender, actor) + " refused");
@@ -269,7 +269,7 @@ void kz_GameController::ReturnToMenu() {
   engine::SceneManager::LoadScene(ReturnScene);
 }
 
-void kz_GameController::OnPlayerLeft(const Player& player) {
+void kz_GameController::OnPlayerLeft(const NetPlayer& player) {
   EventManager::OnLogMessage(kz_LogInfo(player.nickname + " Left of room", kLeaveColor, true));
   Client& client = Client::Current();
   if (!client.IsMasterClient()) return;
@@ -277,7 +277,7 @@ void kz_GameController::OnPlayerLeft(const Player& player) {
   client.DestroyObjectsOf(player.actor);
 }
 
-void kz_GameController::OnMasterSwitched(const Player& newMaster) {
+void kz_GameController::OnMasterSwitched(const NetPlayer& newMaster) {
   EventManager::OnLogMessage(kz_LogInfo("We have a new Master Client: " + newMaster.nickname, kMasterColor, true));
   const engine::net::Room* room = Client::Current().room();
   if (!kz_NetExtensions::IsMasterSpawned(room) && newMaster.isLocal) {
