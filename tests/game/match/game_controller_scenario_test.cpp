@@ -39,11 +39,14 @@ TEST(MatchControllerScenario, LevelStartResumesTheRoomAndAnnouncesThePlayer) {
 TEST(MatchControllerScenario, ARoomThatPlayedItsRoundsIsSealedAndLeft) {
   MatchRoom room(RoomSetup{.round = 2});
   room.AddPlayer();
+  room.AddPlayer();
   room.MakeRoom();
+  room.Join(1);  // stays out of the level and watches the room
   room.EnterLevel(0);
   room.RunUntil("back in the menu", [&] { return room.Scene(0) == "MainMenu"; });
   EXPECT_FALSE(room.client(0).IsInRoom());
-  EXPECT_EQ(room.harness().service().roomCount(), 0u);
+  EXPECT_EQ(room.Room(1)->Get<int>("C1"), 1);
+  EXPECT_EQ(room.Room(1)->playerCount(), 1);
 }
 
 TEST(MatchControllerScenario, LeavesAndMasterSwitchesAreLinesOfTheirOwnDevice) {
