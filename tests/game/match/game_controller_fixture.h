@@ -18,6 +18,7 @@
 #include "engine/net/client.h"
 #include "engine/net/view.h"
 #include "game/foundation/event_manager.h"
+#include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_round_time.h"
@@ -82,6 +83,9 @@ class MatchRoom {
     lines_.emplace_back();
     On(i, [&] {
       game::EventManager::onLogMessage().Subscribe([this, i](const game::kz_LogInfo& line) { lines_[i].push_back(line); });
+      // A saved name, so that the menu's lobby connects by itself when the match is over.
+      game::GameData::Init();
+      game::GameData::SetPlayerName("P" + std::to_string(i));
       client(i).SetNickname("P" + std::to_string(i));
       client(i).Connect("eu");
     });

@@ -131,6 +131,12 @@ TEST_F(RoundScenario, ARoomPlaysTwoRoundsOnOneClockAndReturnsToTheMenu) {
     }
     return true;
   });
+  room.RunUntil("lobby again", [&] {
+    for (int i = 0; i < 3; ++i) {
+      if (!room.client(i).IsInLobby()) return false;
+    }
+    return true;
+  });
 }
 
 TEST_F(RoundScenario, TheNextLevelKeepsWhatTheMasterMadeThereBeforeASlowDeviceArrived) {
