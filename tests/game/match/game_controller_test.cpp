@@ -12,11 +12,9 @@
 #include "engine/core/scene.h"
 #include "engine/net/settings.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_content.h"
-#include "engine/ui/ui_system.h"
-#include "game/foundation/foundation_content.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_round_time.h"
+#include "tests/game/foundation/ui_fixture.h"
 #include "tests/support/device_fixture.h"
 
 namespace match_test {
@@ -80,11 +78,8 @@ TEST(MatchController, GameOverIsTakenFromTheMasterOrADeadMemberOfTheLosingTeam) 
 }
 
 std::shared_ptr<engine::AppContent> LevelContent() {
-  auto content = std::make_shared<engine::AppContent>();
+  auto content = foundation_test::UiContent();
   engine::net::RegisterNetContent(*content);
-  engine::render::RegisterRenderContent(*content);
-  engine::ui::RegisterUiContent(*content);
-  game::RegisterFoundationContent(*content);
   content->AddScene("Start", [] { GameObject::Create("StartMarker"); });
   content->AddScene("Level", [] {
     GameObject* go = GameObject::Create("GameController");
