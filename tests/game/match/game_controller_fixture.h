@@ -85,8 +85,10 @@ class MatchRoom {
       game::EventManager::onLogMessage().Subscribe([this, i](const game::kz_LogInfo& line) { lines_[i].push_back(line); });
       // A saved name, so that the menu's lobby connects by itself when the match is over.
       game::GameData::Init();
-      game::GameData::SetPlayerName("P" + std::to_string(i));
-      client(i).SetNickname("P" + std::to_string(i));
+      std::string name = "P";
+      name += std::to_string(i);
+      game::GameData::SetPlayerName(name);
+      client(i).SetNickname(name);
       client(i).Connect("eu");
     });
     RunUntil("connected", [&] { return client(i).IsReady() && client(i).state() == engine::net::ClientState::Online; });

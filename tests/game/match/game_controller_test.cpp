@@ -36,7 +36,8 @@ using game::Team;
 Player Member(int actor, Team team, std::optional<bool> dead, bool master = false) {
   Player p;
   p.actor = actor;
-  p.nickname = "p" + std::to_string(actor);
+  p.nickname = "p";
+  p.nickname += std::to_string(actor);
   p.isMaster = master;
   p.properties["team"] = engine::Value(static_cast<std::uint8_t>(team));
   if (dead) p.properties["Dead"] = engine::Value(*dead);
