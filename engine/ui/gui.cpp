@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <array>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -36,9 +37,9 @@ ImFontAtlas& SharedFontAtlas() {
 }
 
 // Keys the library edits text with; Return, Tab and Escape stay with the game's code.
-constexpr input::KeyCode kEditKeys[] = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
-                                        input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
-                                        input::KeyCode::ArrowDown};
+constexpr std::array<input::KeyCode, 5> kEditKeys = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
+                                                      input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
+                                                      input::KeyCode::ArrowDown};
 
 ImU32 ToImColor(Color c) {
   const Color32 c32 = Color32::FromColor(c);
@@ -70,8 +71,9 @@ class GuiSystem {
     device.AddPhaseHandler(Phase::AfterGui, [this](Device&) { Close(); });
   }
   ~GuiSystem() {
-    std::unique_lock<std::mutex> turn = open_ ? std::move(turn_) : std::unique_lock<std::mutex>(render::GuiLibraryLock());
-    if (open_) ImGui::SetCurrentContext(nullptr);
+    std::unique_lock<std::mutex> turn =
+        libraryOpen_ ? std::move(turn_) : std::unique_lock<std::mutex>(render::GuiLibraryLock());
+    if (libraryOpen_) ImGui::SetCurrentContext(nullptr);
     // Leaves the current context null when it was this one.
     ImGui::DestroyContext(context_);
   }
@@ -89,6 +91,7 @@ class GuiSystem {
       }
       return nullptr;
     }
+    if (!gui.libraryOpen_) gui.OpenLibrary();
     ImGui::SetCurrentContext(gui.context_);
     return &gui;
   }
@@ -98,16 +101,21 @@ class GuiSystem {
     return device == nullptr ? nullptr : &device->Local<GuiSystem>();
   }
 
+  // The pass's inputs are read at its start. The library's frame (and the process-wide lock it
+  // needs) opens with them at once on a device that has used the GUI, and otherwise at the
+  // first wrapper call: a device that never draws a GUI (a phone in the menu) never waits for
+  // the lock. Until then the pass keeps what the library would have kept of the passes it did
+  // not see (how long the button and each key have been held, the pointer before), and hands
+  // that to the context before its first frame, so a touch or key held from earlier is neither
+  // a new press nor a fresh hold.
   void Open() {
     input::InputState& input = input::DeviceInput::Of(device_);
     const render::Screen& screen = render::Screen::Of(device_);
-    if (!turn_.owns_lock()) turn_.lock();  // held until the pass closes
-    ImGui::SetCurrentContext(context_);
-    ImGuiIO& io = ImGui::GetIO();
+    before_ = now_;
     screenHeight_ = static_cast<float>(screen.height());
-    io.DisplaySize = ImVec2(static_cast<float>(screen.width()), screenHeight_);
+    now_.displaySize = ImVec2(static_cast<float>(screen.width()), screenHeight_);
     const double dt = device_.time().unscaledDt;
-    io.DeltaTime = dt > 1e-6 ? static_cast<float>(dt) : 1e-6f;  // the library refuses a zero step
+    now_.deltaTime = dt > 1e-6 ? static_cast<float>(dt) : 1e-6f;  // the library refuses a zero step
     Vector2 pointer = input.mousePosition();
     bool held = input.GetMouseButton(0);
     pressed_ = input.GetMouseButtonDown(0);
@@ -118,9 +126,16 @@ class GuiSystem {
       pressed_ = touch.phase == input::TouchPhase::Began;
     }
     pointer_ = {pointer.x, screenHeight_ - pointer.y};
-    io.MousePos = ImVec2(pointer_.x, pointer_.y);
-    io.MouseDown[0] = held;
-    for (input::KeyCode key : kEditKeys) io.KeysDown[static_cast<int>(key)] = input.GetKey(key);
+    now_.mousePos = ImVec2(pointer_.x, pointer_.y);
+    now_.mouseDown = held;
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) now_.keysDown[k] = input.GetKey(kEditKeys[k]);
+    // As the library counts a hold: 0 on the frame it begins, -1 while up.
+    auto heldFor = [&](bool down, float was) { return down ? (was < 0.0f ? 0.0f : was + now_.deltaTime) : -1.0f; };
+    now_.mouseDownFor = heldFor(now_.mouseDown, before_.mouseDownFor);
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) {
+      now_.keysDownFor[k] = heldFor(now_.keysDown[k], before_.keysDownFor[k]);
+    }
+    now_.valid = true;
     typed_ = UiSystem::Of(device_).typedText();
     charsFed_ = false;
     consumed_.clear();
@@ -130,16 +145,35 @@ class GuiSystem {
     rows_ = 0;
     focusedLast_ = std::move(focusedNow_);
     focusedNow_.clear();
-    ImGui::NewFrame();
     open_ = true;
+    if (usedLibrary_ || everyPass_) OpenLibrary();
+  }
+
+  void OpenLibrary() {
+    if (!turn_.owns_lock()) turn_.lock();  // held until the pass closes
+    ImGui::SetCurrentContext(context_);
+    if (!usedLibrary_ && before_.valid) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.MousePosPrev = before_.mousePos;
+      io.MouseDownDuration[0] = before_.mouseDownFor;
+      for (std::size_t k = 0; k < kEditKeys.size(); ++k) {
+        io.KeysDownDuration[static_cast<int>(kEditKeys[k])] = before_.keysDownFor[k];
+      }
+    }
+    Feed(now_);
+    ImGui::NewFrame();
+    libraryOpen_ = true;
+    usedLibrary_ = true;
   }
 
   void Close() {
     if (!open_) return;
+    open_ = false;
+    if (!libraryOpen_) return;
     ImGui::SetCurrentContext(context_);
     while (!stack_.empty()) Pop();
     ImGui::Render();
-    open_ = false;
+    libraryOpen_ = false;
     ImGui::SetCurrentContext(nullptr);
     turn_.unlock();
   }
@@ -251,10 +285,41 @@ class GuiSystem {
     if (!text.empty()) ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
   }
 
+  // What the library is told at the start of a frame.
+  struct Inputs {
+    bool valid = false;
+    ImVec2 displaySize;
+    float deltaTime = 0.0f;
+    ImVec2 mousePos;
+    bool mouseDown = false;
+    std::array<bool, kEditKeys.size()> keysDown{};
+    // Seconds held as the library's frame of these inputs would count them.
+    float mouseDownFor = -1.0f;
+    std::array<float, kEditKeys.size()> keysDownFor = Up();
+  };
+  static constexpr std::array<float, kEditKeys.size()> Up() {
+    std::array<float, kEditKeys.size()> up{};
+    for (float& f : up) f = -1.0f;
+    return up;
+  }
+  static void Feed(const Inputs& in) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = in.displaySize;
+    io.DeltaTime = in.deltaTime;
+    io.MousePos = in.mousePos;
+    io.MouseDown[0] = in.mouseDown;
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) io.KeysDown[static_cast<int>(kEditKeys[k])] = in.keysDown[k];
+  }
+
   Device& device_;
   ImGuiContext* context_ = nullptr;
   std::unique_lock<std::mutex> turn_{render::GuiLibraryLock(), std::defer_lock};
-  bool open_ = false;
+  bool open_ = false;         // inside the device's GUI pass
+  bool libraryOpen_ = false;  // the library's frame is open (and the lock held)
+  bool usedLibrary_ = false;  // a pass has opened the library's frame before
+  bool everyPass_ = false;    // testing: the library's frame opens at every pass's start
+  Inputs now_;     // this pass's
+  Inputs before_;  // the pass before's
   bool warned_ = false;
   float screenHeight_ = 0.0f;
   Vector2 pointer_;
@@ -473,5 +538,7 @@ Rect GUIUtility::ScreenToGUIRect(Rect screen) {
 }
 
 void InstallGui(Device& device) { device.Local<GuiSystem>(); }
+
+void SetGuiLibraryEveryPass(Device& device, bool on) { device.Local<GuiSystem>().everyPass_ = on; }
 
 }  // namespace engine::ui

@@ -114,4 +114,9 @@ struct GUIUtility {
 // Makes the device's GUI context and its pass now.
 void InstallGui(Device& device);
 
+// The library's frame opens at a device's first wrapper call and then at the start of every
+// pass. Testing: with `on` it opens at the start of every pass from the next one, used or not,
+// the reference the late opening is compared with.
+void SetGuiLibraryEveryPass(Device& device, bool on);
+
 }  // namespace engine::ui
