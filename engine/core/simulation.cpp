@@ -72,6 +72,7 @@ class Simulation::Workers {
     home_ = home;
     order_ = order;
     finished_.store(0, std::memory_order_relaxed);
+    taken_.store(0, std::memory_order_relaxed);
     instant_ = instant_ % kLastInstant + 1;  // never 0, the claims' first value
     work_.store(Word(instant_, false, n), std::memory_order_seq_cst);
     wake_.fetch_add(1, std::memory_order_seq_cst);
@@ -125,6 +126,7 @@ class Simulation::Workers {
     std::atomic<std::uint64_t>& claim = claims_[k].instant;
     std::uint64_t seen = claim.load(std::memory_order_relaxed);
     if (seen == instant || !claim.compare_exchange_strong(seen, instant, std::memory_order_acq_rel)) return false;
+    taken_.fetch_add(1, std::memory_order_relaxed);
     try {
       (*job_)(k);
     } catch (...) {
@@ -133,12 +135,13 @@ class Simulation::Workers {
     finished_.fetch_add(1, std::memory_order_acq_rel);
     return true;
   }
-  // This thread's own frames of the instant, then any left.
+  // This thread's own frames of the instant, then any left (the count of taken frames spares
+  // the last thread a look at every claim).
   void Take(std::uint64_t instant, std::size_t n, std::size_t me) {
     for (std::size_t k = 0; k < n; ++k) {
       if (home_[k] % stride_ == me) TryRun(instant, k);
     }
-    for (std::size_t i = 0; i < n; ++i) TryRun(instant, order_[i]);
+    for (std::size_t i = 0; i < n && taken_.load(std::memory_order_relaxed) < n; ++i) TryRun(instant, order_[i]);
   }
 
   void Loop(std::size_t me) {
@@ -187,6 +190,7 @@ class Simulation::Workers {
   std::uint64_t instant_ = 0;  // the simulation's thread's count of instants
   std::atomic<std::uint64_t> work_{0};
   std::atomic<std::size_t> finished_{0};
+  std::atomic<std::size_t> taken_{0};
   std::atomic<int> inside_{0};
   std::atomic<std::uint32_t> wake_{0};
   std::atomic<int> sleepers_{0};
