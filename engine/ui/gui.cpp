@@ -139,11 +139,11 @@ class GuiSystem {
     typed_ = UiSystem::Of(device_).typedText();
     charsFed_ = false;
     consumed_.clear();
-    items_.clear();
+    itemCount_ = 0;
     stack_.clear();
     areas_ = 0;
     rows_ = 0;
-    focusedLast_ = std::move(focusedNow_);
+    focusedLast_.swap(focusedNow_);  // both keep their storage
     focusedNow_.clear();
     open_ = true;
     if (usedLibrary_ || everyPass_) OpenLibrary();
@@ -169,6 +169,7 @@ class GuiSystem {
   void Close() {
     if (!open_) return;
     open_ = false;
+    items_.resize(itemCount_);
     if (!libraryOpen_) return;
     ImGui::SetCurrentContext(context_);
     while (!stack_.empty()) Pop();
@@ -255,16 +256,24 @@ class GuiSystem {
     return true;
   }
 
-  void Add(GUIDrawItem::Kind kind, Rect rect, std::string text, std::string style,
+  // The pass's next draw item, in the slot (and string storage) of the last pass's when there
+  // is one, so that a steady GUI allocates nothing.
+  void Add(GUIDrawItem::Kind kind, Rect rect, std::string_view text, std::string_view style,
            const std::shared_ptr<render::Texture>& texture = nullptr, Color tint = Color::white) {
-    GUIDrawItem item;
+    GUIDrawItem& item = itemCount_ < items_.size() ? items_[itemCount_] : items_.emplace_back();
+    ++itemCount_;
     item.kind = kind;
     item.rect = rect;
-    item.text = std::move(text);
-    item.style = std::move(style);
+    item.text.assign(text);
+    item.style.assign(style);
     item.texture = texture;
     item.tint = Clamped(color_ * tint);
-    items_.push_back(std::move(item));
+  }
+  // `text` with a terminating zero for the library, in storage kept from call to call.
+  const char* Terminated(std::string_view prefix, std::string_view text) {
+    scratch_.assign(prefix);
+    scratch_.append(text);
+    return scratch_.c_str();
   }
   static Rect ItemRect() {
     const ImVec2 lo = ImGui::GetItemRectMin();
@@ -327,7 +336,9 @@ class GuiSystem {
   std::string typed_;
   bool charsFed_ = false;
   std::set<input::KeyCode> consumed_;
-  std::vector<GUIDrawItem> items_;
+  std::vector<GUIDrawItem> items_;  // the first itemCount_ are this (or the last) pass's
+  std::size_t itemCount_ = 0;
+  std::string scratch_;
   std::vector<Frame> stack_;
   int areas_ = 0;
   int rows_ = 0;
@@ -428,10 +439,10 @@ void GUI::DrawTexture(Rect rect, const std::shared_ptr<render::Texture>& texture
 void GUI::Label(Rect rect, std::string_view text) {
   GuiSystem* gui = GuiSystem::Active("Label");
   if (gui == nullptr) return;
-  const std::string owned(text);
   const Color tint = gui->TextColor("label");
-  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_ * tint)), owned.c_str());
-  gui->Add(GUIDrawItem::Kind::Label, rect, owned, "label", nullptr, tint);
+  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_ * tint)), text.data(),
+                                          text.data() + text.size());
+  gui->Add(GUIDrawItem::Kind::Label, rect, text, "label", nullptr, tint);
 }
 
 Vector2 GUI::pointerPosition() {
@@ -480,7 +491,6 @@ std::string GUILayout::TextField(std::string_view name, std::string& text) {
   GuiSystem* gui = GuiSystem::Active("TextField");
   if (gui == nullptr) return text;
   gui->BeforeItem();
-  const std::string id = "##" + std::string(name);
   if (!gui->pendingFocus_.empty() && gui->pendingFocus_ == name) {
     ImGui::SetKeyboardFocusHere();
     gui->pendingFocus_.clear();
@@ -489,9 +499,9 @@ std::string GUILayout::TextField(std::string_view name, std::string& text) {
   const Color tint = gui->TextColor("textfield");
   Tinted tinted(gui->color_ * tint);
   ImGui::SetNextItemWidth(gui->StretchWidth());
-  ImGui::InputText(id.c_str(), &text, ImGuiInputTextFlags_AllowTabInput);
-  if (ImGui::IsItemActive()) gui->focusedNow_ = std::string(name);
-  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), std::string(name), "textfield", nullptr, tint);
+  ImGui::InputText(gui->Terminated("##", name), &text, ImGuiInputTextFlags_AllowTabInput);
+  if (ImGui::IsItemActive()) gui->focusedNow_.assign(name);
+  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), name, "textfield", nullptr, tint);
   return text;
 }
 
@@ -503,10 +513,10 @@ bool GUILayout::Button(std::string_view text, std::string_view style) {
   const Color tint = look == nullptr ? Color::white : look->textColor;
   const bool stretch = look != nullptr && look->stretchWidth;
   Tinted tinted(gui->color_ * tint);
-  const std::string label(text);
-  const bool pressed = ImGui::Button(label.c_str(), ImVec2(stretch ? gui->StretchWidth() : 0.0f, 0.0f));
+  const bool pressed =
+      ImGui::Button(gui->Terminated("", text), ImVec2(stretch ? gui->StretchWidth() : 0.0f, 0.0f));
   if (!stretch) gui->AfterFixedItem();
-  gui->Add(GUIDrawItem::Kind::Button, GuiSystem::ItemRect(), label, std::string(style), nullptr, tint);
+  gui->Add(GUIDrawItem::Kind::Button, GuiSystem::ItemRect(), text, style, nullptr, tint);
   return pressed;
 }
 
@@ -516,10 +526,9 @@ void GUILayout::Label(std::string_view text) {
   gui->BeforeItem();
   const Color tint = gui->TextColor("label");
   Tinted tinted(gui->color_ * tint);
-  const std::string owned(text);
-  ImGui::TextUnformatted(owned.c_str());
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
   gui->AfterFixedItem();
-  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), owned, "label", nullptr, tint);
+  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), text, "label", nullptr, tint);
 }
 
 // --- GUIUtility ------------------------------------------------------------------------------------------

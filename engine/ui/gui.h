@@ -85,7 +85,8 @@ struct GUI {
 
   // True inside the device's GUI pass.
   static bool inPass();
-  // What the device's last pass drew; kept until its next pass begins.
+  // What the device's last pass drew; kept until its next pass ends (the next pass fills the
+  // same list in place, so read it between passes).
   static const std::vector<GUIDrawItem>& drawData(Device& device);
 };
 
