@@ -92,6 +92,7 @@ class Simulation::Workers {
   static constexpr std::uint64_t kLastInstant = 0xFFFFFFFFu;
   // How long a thread that found nothing to do spins before it parks.
   static constexpr std::chrono::microseconds kSpinFor{500};
+  static constexpr int kSpinsPerYield = 64;
 
   struct alignas(64) Claim {
     std::atomic<std::uint64_t> instant{0};  // the last instant whose frame k was taken
@@ -111,14 +112,13 @@ class Simulation::Workers {
     asm volatile("yield");
 #endif
   }
+  // Spins, and now and then lets another thread of this core run: on a machine with more
+  // busy threads than cores the frame being waited for may be one of them.
   template <class Done>
   static void WaitUntil(Done&& done) {
-    for (std::uint64_t spins = 0; !done(); ++spins) {
-      if (spins < (1u << 16)) {
-        Pause();
-      } else {
-        std::this_thread::yield();
-      }
+    for (std::uint64_t spins = 1; !done(); ++spins) {
+      Pause();
+      if (spins % kSpinsPerYield == 0) std::this_thread::yield();
     }
   }
 
@@ -155,7 +155,10 @@ class Simulation::Workers {
           Pause();
           word = work_.load(std::memory_order_acquire);
           if (InstantOf(word) != seen && !Closed(word)) break;
-          if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+          if (i % kSpinsPerYield == 0) {
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::yield();
+          }
         }
       }
       if (InstantOf(word) == seen || Closed(word)) {
