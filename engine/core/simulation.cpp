@@ -33,18 +33,20 @@ std::uint64_t Mix(std::uint64_t x) {
 // finds its data in that core's cache; a thread takes its own frames first, then any frame
 // still free, costliest first, so that no thread idles while another holds two. A frame is
 // taken by a compare-and-swap of its claim to the instant's number. Threads that read the
-// instant's lists say so first (`inside_`); the simulation's thread closes the instant and
-// waits for them to leave before it changes the lists, so a thread late from an earlier
-// instant reads nothing stale. A device keeps no state of the thread that ran it (its
-// current-device scope is set by its frame). Instants follow each other within
-// microseconds, so a thread that finds nothing spins a while before it parks, and parked
-// threads are woken only when there are any.
+// instant's lists say so first, each in a flag of its own; the simulation's thread closes the
+// instant and waits for them to leave before it changes the lists, so a thread late from an
+// earlier instant reads nothing stale. A device keeps no state of the thread that ran it (its
+// current-device scope is set by its frame). Instants follow each other within microseconds,
+// so a thread that finds nothing spins a while before it parks, and parked threads are woken
+// only when there are any.
 class Simulation::Workers {
  public:
   static constexpr std::size_t kMaxFrames = 1024;
 
   explicit Workers(int threads)
-      : claims_(std::make_unique<Claim[]>(kMaxFrames)), stride_(static_cast<std::size_t>(threads) + 1) {
+      : claims_(std::make_unique<Claim[]>(kMaxFrames)),
+        stride_(static_cast<std::size_t>(threads) + 1),
+        inside_(std::make_unique<Inside[]>(stride_)) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Loop(static_cast<std::size_t>(i) + 1); });
   }
   ~Workers() {
@@ -72,15 +74,18 @@ class Simulation::Workers {
     home_ = home;
     order_ = order;
     finished_.store(0, std::memory_order_relaxed);
-    taken_.store(0, std::memory_order_relaxed);
     instant_ = instant_ % kLastInstant + 1;  // never 0, the claims' first value
     work_.store(Word(instant_, false, n), std::memory_order_seq_cst);
-    wake_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_.notify_all();
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+      wake_.fetch_add(1, std::memory_order_seq_cst);
+      wake_.notify_all();
+    }
     Take(instant_, n, 0);
     WaitUntil([&] { return finished_.load(std::memory_order_acquire) == n; });
     work_.store(Word(instant_, true, n), std::memory_order_seq_cst);
-    WaitUntil([&] { return inside_.load(std::memory_order_seq_cst) == 0; });
+    for (std::size_t t = 1; t < stride_; ++t) {
+      WaitUntil([&] { return !inside_[t].value.load(std::memory_order_seq_cst); });
+    }
     job_ = nullptr;
     home_ = order_ = nullptr;
     for (std::exception_ptr& error : errors_) {
@@ -96,6 +101,9 @@ class Simulation::Workers {
 
   struct alignas(64) Claim {
     std::atomic<std::uint64_t> instant{0};  // the last instant whose frame k was taken
+  };
+  struct alignas(64) Inside {
+    std::atomic<bool> value{false};  // the thread may be reading the instant's lists
   };
 
   static std::uint64_t Word(std::uint64_t instant, bool closed, std::size_t count) {
@@ -126,7 +134,6 @@ class Simulation::Workers {
     std::atomic<std::uint64_t>& claim = claims_[k].instant;
     std::uint64_t seen = claim.load(std::memory_order_relaxed);
     if (seen == instant || !claim.compare_exchange_strong(seen, instant, std::memory_order_acq_rel)) return false;
-    taken_.fetch_add(1, std::memory_order_relaxed);
     try {
       (*job_)(k);
     } catch (...) {
@@ -135,13 +142,13 @@ class Simulation::Workers {
     finished_.fetch_add(1, std::memory_order_acq_rel);
     return true;
   }
-  // This thread's own frames of the instant, then any left (the count of taken frames spares
-  // the last thread a look at every claim).
+  // This thread's own frames of the instant, then any left (the count of finished frames
+  // spares the last thread a look at every claim).
   void Take(std::uint64_t instant, std::size_t n, std::size_t me) {
     for (std::size_t k = 0; k < n; ++k) {
       if (home_[k] % stride_ == me) TryRun(instant, k);
     }
-    for (std::size_t i = 0; i < n && taken_.load(std::memory_order_relaxed) < n; ++i) TryRun(instant, order_[i]);
+    for (std::size_t i = 0; i < n && finished_.load(std::memory_order_relaxed) < n; ++i) TryRun(instant, order_[i]);
   }
 
   void Loop(std::size_t me) {
@@ -172,18 +179,20 @@ class Simulation::Workers {
         if (stop_.load(std::memory_order_acquire)) return;
         continue;
       }
-      inside_.fetch_add(1, std::memory_order_seq_cst);
+      std::atomic<bool>& inside = inside_[me].value;
+      inside.store(true, std::memory_order_seq_cst);
       word = work_.load(std::memory_order_seq_cst);
       if (!Closed(word)) {
         seen = InstantOf(word);
         Take(seen, CountOf(word), me);
       }
-      inside_.fetch_sub(1, std::memory_order_seq_cst);
+      inside.store(false, std::memory_order_seq_cst);
     }
   }
 
   std::unique_ptr<Claim[]> claims_;
   const std::size_t stride_;
+  std::unique_ptr<Inside[]> inside_;  // by thread
   std::vector<std::thread> threads_;
   // The instant's lists: written by the simulation's thread while no other thread is inside.
   const std::function<void(std::size_t)>* job_ = nullptr;
@@ -193,8 +202,6 @@ class Simulation::Workers {
   std::uint64_t instant_ = 0;  // the simulation's thread's count of instants
   std::atomic<std::uint64_t> work_{0};
   std::atomic<std::size_t> finished_{0};
-  std::atomic<std::size_t> taken_{0};
-  std::atomic<int> inside_{0};
   std::atomic<std::uint32_t> wake_{0};
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stop_{false};
