@@ -9,6 +9,7 @@
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
+#include "game/vehicles/vehicle_content.h"
 
 namespace content {
 
@@ -24,6 +25,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::ui::RegisterUiContent(*app);
   // The game's own settings assets and templates.
   game::RegisterFoundationContent(*app);
+  game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the preloader last.
   AddStartUpScenes(*app);
