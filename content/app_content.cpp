@@ -1,6 +1,7 @@
 #include "content/app_content.h"
 
 #include "content/foundation_scenes.h"
+#include "content/match_scenes.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -9,6 +10,7 @@
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
+#include "game/match/match_content.h"
 #include "game/vehicles/vehicle_content.h"
 
 namespace content {
@@ -25,10 +27,12 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::ui::RegisterUiContent(*app);
   // The game's own settings assets and templates.
   game::RegisterFoundationContent(*app);
+  game::RegisterMatchContent(*app);
   game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);
-  // The build list: the start-up scene at 0, "MainMenu" at 1, the preloader last.
+  // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
+  AddLevelScenes(*app);
   AddPreloaderScene(*app);
   return app;
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "content/vehicle_scenes.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
@@ -15,18 +14,17 @@ namespace {
 using engine::GameObject;
 using game::Tyx_SceneManager;
 
-// The game's content with two bare levels, one of which places its registry.
-std::shared_ptr<engine::AppContent> ContentWithLevels() {
+// The game's content with a bare scene that places no registry.
+std::shared_ptr<engine::AppContent> ContentWithBareScene() {
   auto content = GameContent();
   content->AddScene("Bare", [] { GameObject::Create("Ground"); });
-  content->AddScene("Placed", [] { content::AddVehicleSceneManager(); });
   return content;
 }
 
 class SceneManagerTest : public VehiclesTest {
  protected:
   SceneManagerTest() {
-    content_ = ContentWithLevels();
+    content_ = ContentWithBareScene();
     Restart();
   }
   static std::size_t Registries() { return engine::FindAll<Tyx_SceneManager>().size(); }
@@ -48,8 +46,8 @@ TEST_F(SceneManagerTest, ASceneWithoutOneGetsASingleRegistryOnFirstUse) {
   EXPECT_TRUE(first->allVehicles.empty());
 }
 
-TEST_F(SceneManagerTest, APlacedRegistryIsFoundAndALoadedSceneGetsItsOwn) {
-  ASSERT_TRUE(engine::SceneManager::LoadScene("Placed"));
+TEST_F(SceneManagerTest, TheCityLevelsPlaceTheirRegistryAndALoadedSceneGetsItsOwn) {
+  ASSERT_TRUE(engine::SceneManager::LoadScene("City1"));
   Tyx_SceneManager* placed = Tyx_SceneManager::Instance();
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(Registries(), 1u);
@@ -67,8 +65,9 @@ TEST_F(SceneManagerTest, APlacedRegistryIsFoundAndALoadedSceneGetsItsOwn) {
   EXPECT_EQ(Registries(), 1u);
   EXPECT_TRUE(next->registerFirstVehicleAsPlayer);  // made, not carried over
 
-  ASSERT_TRUE(engine::SceneManager::LoadScene("Placed"));
+  ASSERT_TRUE(engine::SceneManager::LoadScene("City2"));
   Frames(1);
+  EXPECT_EQ(&Tyx_SceneManager::Instance()->gameObject(), GameObject::Find("_TyxSceneManager"));
   EXPECT_FALSE(Tyx_SceneManager::Instance()->registerFirstVehicleAsPlayer);
   EXPECT_EQ(Registries(), 1u);
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The team match's level scenes and the layout record they are built from.
+//
+// One builder makes every city level from its layout ("Levels/<scene name>" under
+// content/resources/, type "LevelLayout"): the static ground box first, then each section in
+// a fixed order. AddLevelScenes registers the record's resource type and adds "City1" and
+// "City2" to the build list; call it after AddStartUpScenes and before AddPreloaderScene, so
+// the levels take build indices 2 and 3 and the preloader stays last.
+
+#include <string_view>
+
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+
+namespace content {
+
+// A position and Euler angles (degrees, applied Z, X, Y).
+struct LevelPose {
+  engine::Vector3 position;
+  engine::Vector3 rotation;
+
+  template <class V>
+  void Fields(V& v) {
+    v("position", position);
+    v("rotation", rotation);
+  }
+};
+
+class LevelLayout : public engine::Asset {
+ public:
+  // Extent of the map in metres along x and z, centred on the origin.
+  engine::Vector2 size{400.0f, 400.0f};
+  // The ground box covers `size`; its top face is at `groundTop`.
+  float groundTop = 0.0f;
+  float groundThickness = 1.0f;
+  // The overview camera shown before the local player exists.
+  LevelPose roomCamera{{0.0f, 80.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
+
+  engine::Vector3 GroundCenter() const { return {0.0f, groundTop - groundThickness / 2.0f, 0.0f}; }
+  engine::Vector3 GroundSize() const { return {size.x, groundThickness, size.y}; }
+
+  template <class V>
+  void Fields(V& v) {
+    v("size", size);
+    v("groundTop", groundTop);
+    v("groundThickness", groundThickness);
+    v("roomCamera", roomCamera);
+  }
+};
+
+// Registers "LevelLayout" and adds "City1" and "City2".
+void AddLevelScenes(engine::AppContent& app);
+
+// Sections the level builder runs, in this order, after the ground box.
+void AddMatchObjects(const LevelLayout& layout, std::string_view levelName);
+void AddSpawnPoints(const LevelLayout& layout);
+
+}  // namespace content
