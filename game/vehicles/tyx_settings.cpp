@@ -35,9 +35,11 @@ void Tyx_Settings::ApplyFixedTimeStep() {
   if (!std::isfinite(fixedTimeStep) || !(fixedTimeStep > 0.0f)) {
     if (!loggedBadTimeStep_) {
       loggedBadTimeStep_ = true;
-      engine::Log::Warning("Tyx_Settings: fixedTimeStep " + std::to_string(fixedTimeStep) +
-                           " is not a step above 0; the physics step stays " +
-                           std::to_string(device->time().fixedStep));
+      std::string text = "Tyx_Settings: fixedTimeStep ";
+      text += std::to_string(fixedTimeStep);
+      text += " is not a step above 0; the physics step stays ";
+      text += std::to_string(device->time().fixedStep);
+      engine::Log::Warning(text);
     }
     return;
   }

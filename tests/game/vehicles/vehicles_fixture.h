@@ -28,8 +28,7 @@ inline fs::path FixtureContent(const std::string& fields) {
   const fs::path dir = MakeTempDir("vehicles-content");
   if (!fields.empty()) {
     fs::create_directories(dir / "resources" / "Tyx Assets");
-    std::ofstream(dir / "resources" / "Tyx Assets" / "Tyx_Settings.json")
-        << R"({"$type":"Tyx_Settings")" << (fields == "{}" ? "" : "," + fields) << "}";
+    std::ofstream(dir / "resources" / "Tyx Assets" / "Tyx_Settings.json") << R"({"$type":"Tyx_Settings",)" << fields << "}";
   }
   return dir;
 }
