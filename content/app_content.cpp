@@ -11,6 +11,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
 #include "game/match/match_content.h"
+#include "game/vehicles/vehicle_content.h"
 
 namespace content {
 
@@ -27,6 +28,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   // The game's own settings assets and templates.
   game::RegisterFoundationContent(*app);
   game::RegisterMatchContent(*app);
+  game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/vehicle_scenes.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
@@ -40,6 +41,7 @@ void BuildLevel(const std::string& name) {
     return;
   }
   Ground(*layout);
+  AddVehicleSceneManager();
   AddMatchObjects(*layout, name);
   AddSpawnPoints(*layout);
 }
