@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/net/client.h"
 #include "engine/render/camera.h"
 #include "game/vehicles/tyx_scene_manager.h"
 #include "game/vehicles/tyx_settings.h"
@@ -47,6 +48,12 @@ TEST_F(SceneManagerTest, ASceneWithoutOneGetsASingleRegistryOnFirstUse) {
 }
 
 TEST_F(SceneManagerTest, TheCityLevelsPlaceTheirRegistryAndALoadedSceneGetsItsOwn) {
+  // A city opened outside a room goes back to the start; an offline room keeps it open.
+  engine::net::Client& client = engine::net::Client::Current();
+  client.SetOfflineMode(true);
+  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  Frames(1);
+  ASSERT_TRUE(client.IsInRoom());
   ASSERT_TRUE(engine::SceneManager::LoadScene("City1"));
   Tyx_SceneManager* placed = Tyx_SceneManager::Instance();
   ASSERT_NE(placed, nullptr);
