@@ -15,13 +15,14 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/match/spawn_manager.h"
 
 namespace game {
 
 namespace {
 
 using engine::net::Client;
-using engine::net::Player;
+using NetPlayer = engine::net::Player;
 using Service = SceneService<kz_GameController, ServicePolicy::FoundOnly, FirstInScenes<kz_GameController>>;
 
 constexpr engine::Color kJoinColor{0.0f, 1.0f, 0.0f, 1.0f};
@@ -33,13 +34,13 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
 }
 
 // The team a player reports in his "team" property; Default when absent or not a team.
-Team TeamOf(const Player& player) {
+Team TeamOf(const NetPlayer& player) {
   const auto team = player.Get<int>("team");
   if (!team || *team < 0 || *team > static_cast<int>(Team::Gang)) return Team::Default;
   return static_cast<Team>(*team);
 }
 
-std::string Describe(const Player* player, int actor) {
+std::string Describe(const NetPlayer* player, int actor) {
   if (player == nullptr) return "actor " + std::to_string(actor) + " (not in the room)";
   std::string text = "\"";
   text += player->nickname;
@@ -63,6 +64,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   SkyCamera = map.Map(SkyCamera);
   GhostCamera = map.Map(GhostCamera);
   roundTime = map.Map(roundTime);
+  spawnManager = map.Map(spawnManager);
   player_ = map.Map(player_);
   cameraRendered_ = map.Map(cameraRendered_);
 }
@@ -125,7 +127,7 @@ void kz_GameController::LevelStart() {
     kz_NetExtensions::SetSealed(room, 1);
     client.LeaveRoom();
   }
-  // Spawn manager: its back reference to this controller goes here.
+  if (spawnManager) spawnManager->SetController(*this);
   if (kz_UIManager* hud = kz_UIManager::Instance()) hud->FadeIn(1.5f);
   client.PauseQueue(false);
   SetActive(SkyCamera, false);
@@ -162,18 +164,22 @@ void kz_GameController::SpawnPlayer() {
     return;
   }
   if (IsRespawn) GameData::SetQuickPlay(false);  // a respawn keeps the team
-  // Spawn manager: it spawns the local player here, taking the present object (m_Player()).
+  if (!spawnManager) {
+    engine::Log::Warning("kz_GameController.SpawnPlayer(): the level has no spawn manager");
+    return;
+  }
+  spawnManager->SpawnPlayer(m_Player());
 }
 
 bool kz_GameController::MayRespawnFromMenu() const {
-  // Spawn manager: no respawn while its spawn routine runs.
-  return m_Player() != nullptr;
+  // No respawn while a spawn routine runs: it would make a second player object.
+  return m_Player() != nullptr && !(spawnManager && spawnManager->IsSpawning());
 }
 
 void kz_GameController::CheckGameEnd() { CheckGameEnd(GameData::Team()); }
 
-bool kz_GameController::HasLivingMember(const std::vector<const Player*>& team) {
-  for (const Player* member : team) {
+bool kz_GameController::HasLivingMember(const std::vector<const NetPlayer*>& team) {
+  for (const NetPlayer* member : team) {
     if (member != nullptr && !kz_NetExtensions::GetDead(member)) return true;
   }
   return false;
@@ -193,7 +199,7 @@ void kz_GameController::CheckGameEnd(Team team) {
   netView->Call(match_calls::kGameOver, engine::net::Target::All, TeamExtensions::CastToPunTeam(team));
 }
 
-bool kz_GameController::GameOverAllowed(const Player* sender, std::uint8_t looseTeam) {
+bool kz_GameController::GameOverAllowed(const NetPlayer* sender, std::uint8_t looseTeam) {
   if (looseTeam != static_cast<std::uint8_t>(Team::Police) && looseTeam != static_cast<std::uint8_t>(Team::Gang)) {
     return false;
   }
@@ -207,7 +213,7 @@ void kz_GameController::GameOver(std::uint8_t looseTeam) {
   Client& client = Client::Current();
   const engine::net::MessageInfo* call = client.currentCall();
   const int actor = call != nullptr ? call->senderActor : client.localActor();
-  const Player* sender = client.GetPlayer(actor);
+  const NetPlayer* sender = client.GetPlayer(actor);
   if (!GameOverAllowed(sender, looseTeam)) {
     engine::Log::Warning("kz_GameController: \"GameOver\"(" + std::to_string(looseTeam) + ") from " +
                          Describe(sender, actor) + " refused");
@@ -269,7 +275,7 @@ void kz_GameController::ReturnToMenu() {
   engine::SceneManager::LoadScene(ReturnScene);
 }
 
-void kz_GameController::OnPlayerLeft(const Player& player) {
+void kz_GameController::OnPlayerLeft(const NetPlayer& player) {
   EventManager::OnLogMessage(kz_LogInfo(player.nickname + " Left of room", kLeaveColor, true));
   Client& client = Client::Current();
   if (!client.IsMasterClient()) return;
@@ -277,11 +283,15 @@ void kz_GameController::OnPlayerLeft(const Player& player) {
   client.DestroyObjectsOf(player.actor);
 }
 
-void kz_GameController::OnMasterSwitched(const Player& newMaster) {
+void kz_GameController::OnMasterSwitched(const NetPlayer& newMaster) {
   EventManager::OnLogMessage(kz_LogInfo("We have a new Master Client: " + newMaster.nickname, kMasterColor, true));
   const engine::net::Room* room = Client::Current().room();
   if (!kz_NetExtensions::IsMasterSpawned(room) && newMaster.isLocal) {
-    // Spawn manager: stop its routines and spawn again, the new master first.
+    // The new master must spawn first: the waiting routine starts again without the waits.
+    if (spawnManager) {
+      spawnManager->StopAllRoutines();
+      spawnManager->SpawnPlayer(m_Player());
+    }
   }
 }
 
