@@ -409,11 +409,6 @@ std::string SpawnManager::CarRequestRefusal(const Player* sender, Vector3 positi
   if (asked != Team::Police && asked != Team::Gang) return "team " + std::to_string(team) + " is no side";
   if (sender->Get<std::int64_t>("team") != static_cast<std::int64_t>(team)) return "team " + std::to_string(team) + " is not his";
 
-  // One car per spawn: the newest player object of the sender must not have had one yet.
-  const int newest = NewestPlayerView(sender->actor);
-  if (newest == 0) return "he has no player object";
-  const auto given = carGivenFor_.find(sender->actor);
-  if (given != carGivenFor_.end() && given->second >= newest) return "his player object has had its car";
 
   bool placed = position == Vector3::zero;
   const auto& points = asked == Team::Police ? policeSpawnPoints : gangsSpawnPoints;
@@ -428,6 +423,11 @@ std::string SpawnManager::CarRequestRefusal(const Player* sender, Vector3 positi
   const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
                                  rotation.w * rotation.w);
   if (!std::isfinite(length) || length < 1e-6f) return "the rotation is not a rotation";
+  // One car per spawn: the newest player object of the sender must not have had one yet.
+  const int newest = NewestPlayerView(sender->actor);
+  if (newest == 0) return "he has no player object";
+  const auto given = carGivenFor_.find(sender->actor);
+  if (given != carGivenFor_.end() && given->second >= newest) return "his player object has had its car";
   return {};
 }
 
