@@ -271,6 +271,52 @@ TEST_F(SpawnTest, RandomSelectionScattersOverEitherTeamAtTheirHeight) {
   EXPECT_EQ(sides.size(), 2u);
 }
 
+TEST_F(SpawnTest, SavedChoicesOfTheTeamAreTaken) {
+  SpawnManager* manager = Manager(SpawnManager::SpawnType::RoundRobin);
+  using game::GameData;
+  GameData::SetPoliceCar("cruiser");
+  GameData::SetPoliceGun(4);
+  GameData::SetPoliceModel(2);
+  GameData::SetGangGun(-1);
+  GameData::SetLocalPlayerModel(5);
+  struct Case {
+    Team team;
+    std::string car;
+    int gun;
+    int model;
+  };
+  // Gang has nothing saved: no car id, gun 0, the model stays.
+  for (const Case& c : {Case{Team::Police, "cruiser", 4, 2}, Case{Team::Gang, "", 0, 2}}) {
+    GameData::SetLocalPlayerModel(c.team == Team::Gang ? 2 : 5);
+    GameData::SetTeam(c.team);
+    manager->SetModels();
+    EXPECT_EQ(GameData::ChosenCar().value_or(""), c.car) << static_cast<int>(c.team);
+    EXPECT_EQ(GameData::ChosenGun(), c.gun);
+    EXPECT_EQ(GameData::LocalPlayerModel(), c.model);
+  }
+  EXPECT_TRUE(log().Contains("No player model for team Gang, keeping model 2"));
+}
+
+TEST_F(SpawnTest, TheBotStartsAtTheLastCarPlaceOfItsTeam) {
+  SpawnManager* manager = Manager(SpawnManager::SpawnType::RoundRobin);
+  Point("Police 1", Team::Police, Vector3(-150, 0, -20), 90.0f);
+  kz_SpawnPoint* police = Point("Police 2", Team::Police, Vector3(-150, 0, 20), 90.0f);
+  Frames(1);
+  Vector3 position;
+  Quaternion rotation;
+  ASSERT_TRUE(manager->BotPlace(Team::Police, position, rotation));
+  EXPECT_LT(Vector3::Distance(position, police->CarSpawnPosition->position()), 1e-4f);
+  EXPECT_LT(Vector3::Distance(rotation * Vector3::forward, Vector3::right), 1e-4f);  // as the point faces
+  // No gang point: no bot, a warning.
+  EXPECT_FALSE(manager->BotPlace(Team::Gang, position, rotation));
+  EXPECT_TRUE(log().Contains("No spawn point for the bot of team Gang"));
+  kz_SpawnPoint* gang = Point("Gang 1", Team::Gang, Vector3(150, 0, 20), 270.0f);
+  Frames(1);
+  ASSERT_TRUE(manager->BotPlace(Team::Gang, position, rotation));
+  EXPECT_LT(Vector3::Distance(position, gang->CarSpawnPosition->position()), 1e-4f);
+  EXPECT_LT(Vector3::Distance(rotation * Vector3::forward, Vector3::right), 1e-4f);  // turned around
+}
+
 TEST_F(SpawnTest, ASpawnTriggerMarksItsPoint) {
   kz_SpawnPoint* point = Point("Police 1", Team::Police, Vector3(0, 0, 0));
   point->gameObject().AddComponent<game::SpawnTrigger>();
