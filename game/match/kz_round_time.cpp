@@ -92,6 +92,7 @@ void kz_RoundTime::DisableStep() { Flags().finished = false; }
 
 void kz_RoundTime::RestartClock() {
   m_Reference = NetworkTime();
+  hasReference_ = true;
   WriteStartTime(m_Reference);
   Unlimited = false;
 }
@@ -108,6 +109,7 @@ void kz_RoundTime::NonMasterCheck() {
   }
   Unlimited = false;
   m_Reference = *start;
+  hasReference_ = true;
   if (kz_UIManager* hud = kz_UIManager::Instance(); hud != nullptr && hud->TimeUI && !hud->TimeUI->activeSelf()) {
     hud->TimeUI->SetActive(true);
   }
@@ -136,7 +138,11 @@ void kz_RoundTime::PhysicsStep() {
   const engine::net::Room* room = client.room();
   if (room == nullptr) return;  // left or lost: the controller takes the device to the menu
   if (!isFinish()) {
-    const float remaining = m_Reference - NetworkTime() + static_cast<float>(RoundDuration);
+    // Without a start time the clock counts as run out, so that it is read again (and after
+    // the first seconds of the level the round ends by time): a reference of 0 would run a
+    // clock of its own from the service's start.
+    const float remaining =
+        hasReference_ ? m_Reference - NetworkTime() + static_cast<float>(RoundDuration) : 0.0f;
     if (remaining > 0.0f) {
       CurrentTime = remaining;
       if (remaining < closeTime && !isRoomClosed && client.IsConnected()) {

@@ -68,6 +68,8 @@ class kz_RoundTime : public engine::Behaviour {
   void NonMasterCheck();
   void RestartClock();
   void Display();
+
+  bool hasReference_ = false;  // m_Reference holds a start time (the master's or the room's)
 };
 
 }  // namespace game

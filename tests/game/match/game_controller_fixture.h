@@ -16,6 +16,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/net/client.h"
+#include "engine/net/view.h"
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_info.h"
@@ -31,11 +32,12 @@ struct RoomSetup {
   int maxLives = 3;
   netservice::LinkConditions link{0.1, 0.03, 0.0};  // delay, jitter, loss
   double disconnectTimeout = 3.0;
+  float closeTime = 0.0f;  // above 0: every clock's closing time, set before its first count
 };
 
 class MatchRoom {
  public:
-  explicit MatchRoom(RoomSetup setup = {}) : setup_(setup), harness_(content::MakeAppContent(), Options(setup)) {}
+  explicit MatchRoom(RoomSetup setup = {}) : setup_(setup), harness_(Content(), Options(setup)) {}
 
   sim::Harness& harness() { return harness_; }
   engine::Device& device(int i) { return *harness_.device(i); }
@@ -48,10 +50,31 @@ class MatchRoom {
     return action();
   }
   void RunUntil(const char* what, const std::function<bool()>& done, double limit = 15.0) {
-    const auto r = harness_.RunUntil(done, limit);
+    const auto r = harness_.RunUntil(
+        [&] {
+          Tend();
+          return done();
+        },
+        limit);
     ASSERT_TRUE(r) << what << ": " << r.message;
   }
-  void Run(double seconds) { harness_.RunFor(seconds); }
+  void Run(double seconds) {
+    harness_.RunUntil(
+        [&] {
+          Tend();
+          return false;
+        },
+        seconds);
+  }
+  double now() const { return harness_.now(); }
+  // A networked crate made by device i in its open level.
+  engine::Ref<engine::GameObject> MakeCrate(int i) {
+    return On(i, [&] { return engine::Ref<engine::GameObject>(client(i).Create("Crate", {}, {})); });
+  }
+  // Live crates on device i.
+  int Crates(int i) {
+    return On(i, [] { return static_cast<int>(engine::GameObject::FindGameObjectsWithTag("Crate").size()); });
+  }
 
   // A connected device named "P<i>", its kill-feed lines recorded.
   int AddPlayer() {
@@ -138,6 +161,24 @@ class MatchRoom {
   }
 
  private:
+  // Between the steps of the devices: a level that has just opened has not counted yet.
+  void Tend() {
+    if (setup_.closeTime <= 0.0f) return;
+    for (int i = 0; i < count(); ++i) {
+      if (game::kz_RoundTime* clock = Clock(i)) clock->closeTime = setup_.closeTime;
+    }
+  }
+  // The game's content and a networked crate.
+  static std::shared_ptr<const engine::AppContent> Content() {
+    auto app = std::make_shared<engine::AppContent>(*content::MakeAppContent());
+    app->AddTemplate("Crate", [] {
+      engine::GameObject* crate = engine::GameObject::Create("Crate");
+      crate->SetTag("Crate");
+      crate->AddComponent<engine::net::NetView>();
+      return crate;
+    });
+    return app;
+  }
   static sim::HarnessOptions Options(const RoomSetup& setup) {
     sim::HarnessOptions o;
     o.up = o.down = setup.link;

@@ -9,6 +9,7 @@
 #include "engine/core/device.h"
 #include "engine/core/object.h"
 #include "engine/net/client.h"
+#include "game/foundation/game_data.h"
 #include "game/foundation/team.h"
 #include "game_controller_fixture.h"
 
@@ -39,11 +40,14 @@ TEST(MatchControllerScenario, LevelStartResumesTheRoomAndAnnouncesThePlayer) {
 TEST(MatchControllerScenario, ARoomThatPlayedItsRoundsIsSealedAndLeft) {
   MatchRoom room(RoomSetup{.round = 2});
   room.AddPlayer();
+  room.AddPlayer();
   room.MakeRoom();
+  room.Join(1);  // stays out of the level and watches the room
   room.EnterLevel(0);
   room.RunUntil("back in the menu", [&] { return room.Scene(0) == "MainMenu"; });
   EXPECT_FALSE(room.client(0).IsInRoom());
-  EXPECT_EQ(room.harness().service().roomCount(), 0u);
+  EXPECT_EQ(room.Room(1)->Get<int>("C1"), 1);
+  EXPECT_EQ(room.Room(1)->playerCount(), 1);
 }
 
 TEST(MatchControllerScenario, LeavesAndMasterSwitchesAreLinesOfTheirOwnDevice) {
@@ -68,6 +72,42 @@ TEST(MatchControllerScenario, LeavesAndMasterSwitchesAreLinesOfTheirOwnDevice) {
   room.On(0, [&] { room.client(0).LeaveRoom(); });
   room.RunUntil("new master", [&] { return room.Line(1, "We have a new Master Client: P1") != nullptr; });
   EXPECT_TRUE(room.Line(1, "We have a new Master Client: P1")->isLocalMessage);
+}
+
+TEST(MatchControllerScenario, TheLastPolicemanOutOfLivesWatchesAndEndsTheRound) {
+  MatchRoom room(RoomSetup{.timeRoom = 60});
+  room.StartMatch(2);
+  room.SetTeam(0, Team::Gang);
+  room.SetTeam(1, Team::Police);
+  room.On(1, [&] {
+    game::GameData::SetTeam(Team::Police);
+    room.client(1).SetLocalPlayerProperties({{"Dead", engine::Value(true)}});
+  });
+  engine::Ref<engine::GameObject> body = room.MakeCrate(1);
+  room.RunUntil("body everywhere", [&] { return room.Crates(0) == 1; });
+  game::kz_GameController* controller = room.Controller(1);
+  controller->SetPlayer(body.get());
+
+  // A player whose team was never set ends nothing.
+  room.On(0, [&] { room.Controller(0)->CheckGameEnd(Team::Default); });
+  room.Run(0.5);
+  EXPECT_FALSE(room.Finished(0));
+
+  room.On(1, [&] {
+    controller->IsDead = true;
+    controller->SpawnPlayer();
+  });
+  EXPECT_TRUE(controller->GhostCamera->activeSelf());
+  EXPECT_FALSE(controller->RoomCamera->activeSelf());
+  EXPECT_FALSE(controller->SkyCamera->activeSelf());
+  room.RunUntil("round over", [&] { return room.Finished(0) && room.Finished(1); });
+  EXPECT_EQ(room.Crates(0), 0) << "the body goes on every device";
+  EXPECT_EQ(room.Controller(0)->WinTeam, Team::Gang);
+
+  room.On(1, [&] { controller->GhostCameraStop(); });
+  EXPECT_FALSE(controller->GhostCamera->activeSelf());
+  EXPECT_TRUE(controller->RoomCamera->activeSelf());
+  EXPECT_TRUE(room.Hud(1)->PlayerList->activeSelf());
 }
 
 TEST(MatchControllerScenario, ScoresReachEveryHud) {
