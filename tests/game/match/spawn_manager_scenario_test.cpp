@@ -135,7 +135,9 @@ TEST_F(SpawnScenario, TheMasterSpawnsFirstAndTheOthersFollowInNameOrder) {
       EXPECT_TRUE(team == Team::Police || team == Team::Gang) << actor;
       EXPECT_TRUE(AbovePointOf(d, *view, team)) << "device " << d << ", actor " << actor;
       ASSERT_EQ(view->creationData().size(), 1u);
-      EXPECT_EQ(view->creationData()[0].kind(), engine::ValueKind::Int);
+      int gun = -1;
+      EXPECT_TRUE(view->creationData()[0].TryGet(gun));
+      EXPECT_EQ(gun, 0);  // nothing saved for the team: the first gun
       const engine::net::Player* owner = room_.client(d).GetPlayer(actor);
       EXPECT_EQ(owner->Get<bool>("IsSpawned"), true);
       EXPECT_TRUE(owner->Get<int>("ModelNumber").has_value());
