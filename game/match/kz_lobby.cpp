@@ -133,8 +133,6 @@ void kz_Lobby::OnConnectedToMaster() {
   Client::Current().JoinLobby(lobby);
 }
 
-void kz_Lobby::OnJoinedLobby() {}
-
 void kz_Lobby::OnDisconnected(engine::net::DisconnectCause cause) {
   const bool asked = disconnectAsked_ && cause == engine::net::DisconnectCause::Requested;
   disconnectAsked_ = false;

@@ -97,7 +97,6 @@ class kz_Lobby : public engine::net::NetCallbacks {
   void ClonedStep(const engine::CloneMap& map) override;
 
   void OnConnectedToMaster() override;
-  void OnJoinedLobby() override;
   void OnCreatedRoom() override;
   void OnCreateRoomFailed(int code, const std::string& text) override;
   void OnJoinedRoom() override;

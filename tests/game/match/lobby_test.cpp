@@ -15,6 +15,7 @@
 #include "game/match/kz_lobby.h"
 #include "game/match/kz_lobby_ui_v2.h"
 #include "game/match/kz_net_static.h"
+#include "game/match/kz_player_model.h"
 #include "tests/support/device_fixture.h"
 
 namespace match_test {
@@ -133,6 +134,22 @@ TEST_F(LobbyDeviceTest, HidingTheStatisticsClearsTheAnimatorsShowFlag) {
   EXPECT_TRUE(animator->GetBool("show"));
   statistics->Hide();
   EXPECT_FALSE(animator->GetBool("show"));
+}
+
+TEST_F(LobbyDeviceTest, ACharacterModelTakesItsTeamFromItsTag) {
+  struct Row {
+    const char* tag;
+    game::Team team;
+  };
+  for (const Row& row : {Row{"Police", game::Team::Police}, Row{"Gang", game::Team::Gang},
+                         Row{"Untagged", game::Team::Default}, Row{"Player", game::Team::Default}}) {
+    GameObject* body = GameObject::Create("Body");
+    body->SetTag(row.tag);
+    const auto* model = body->AddComponent<game::kz_PlayerModel>();
+    EXPECT_EQ(model->Team(), row.team) << row.tag;
+    EXPECT_FALSE(model->Locked());
+    EXPECT_EQ(model->LockType(), game::LockType::NONE);
+  }
 }
 
 }  // namespace
