@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "content/match_scenes.h"
+#include "content/ui_parts.h"
 #include "engine/core/object.h"
 #include "engine/net/view.h"
 #include "engine/render/camera.h"
@@ -34,12 +35,6 @@ constexpr const char* kMenuScene = "MainMenu";
 constexpr float kCloseTime = 30.0f;
 constexpr int kTimeFontSize = 24;
 
-GameObject* Child(const std::string& name, GameObject* parent) {
-  GameObject* go = GameObject::Create(name);
-  if (parent != nullptr) go->transform().SetParent(&parent->transform(), false);
-  return go;
-}
-
 // A rectangle of `size` at `position` from the anchor point `anchor` of its parent.
 ui::RectTransform& Place(GameObject& go, Vector2 anchor, Vector2 position, Vector2 size) {
   ui::RectTransform& rect = ui::RectOf(go);
@@ -48,14 +43,6 @@ ui::RectTransform& Place(GameObject& go, Vector2 anchor, Vector2 position, Vecto
   rect.SetPivot(anchor);
   rect.SetAnchoredPosition(position);
   rect.SetSizeDelta(size);
-  return rect;
-}
-
-ui::RectTransform& Stretch(GameObject& go) {
-  ui::RectTransform& rect = ui::RectOf(go);
-  rect.SetAnchorMin({0.0f, 0.0f});
-  rect.SetAnchorMax({1.0f, 1.0f});
-  rect.SetSizeDelta({0.0f, 0.0f});
   return rect;
 }
 

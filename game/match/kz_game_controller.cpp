@@ -136,8 +136,11 @@ void kz_GameController::LevelStart() {
   SpawnPlayer();
   EventManager::OnLogMessage(kz_LogInfo(LocalName() + " joined to the game", kJoinColor, false));
   if (client.room() != nullptr) {
-    if (const auto lives = client.room()->Get<int>(PropiertiesKeys::MaxLives)) {
+    if (const auto lives = client.room()->Get<int>(PropiertiesKeys::MaxLives); lives && *lives >= 0) {
       kz_NetExtensions::SendLives(client.LocalPlayer(), *lives);
+    } else if (lives) {
+      engine::Log::Warning("kz_GameController: the room's \"MaxLives\" " + std::to_string(*lives) +
+                           " is no number of lives; \"Lives\" is not written");
     }
   }
 }

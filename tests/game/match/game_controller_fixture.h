@@ -18,6 +18,7 @@
 #include "engine/net/client.h"
 #include "engine/net/view.h"
 #include "game/foundation/event_manager.h"
+#include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_round_time.h"
@@ -82,7 +83,12 @@ class MatchRoom {
     lines_.emplace_back();
     On(i, [&] {
       game::EventManager::onLogMessage().Subscribe([this, i](const game::kz_LogInfo& line) { lines_[i].push_back(line); });
-      client(i).SetNickname("P" + std::to_string(i));
+      // A saved name, so that the menu's lobby connects by itself when the match is over.
+      game::GameData::Init();
+      std::string name = "P";
+      name += std::to_string(i);
+      game::GameData::SetPlayerName(name);
+      client(i).SetNickname(name);
       client(i).Connect("eu");
     });
     RunUntil("connected", [&] { return client(i).IsReady() && client(i).state() == engine::net::ClientState::Online; });

@@ -4,19 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "content/app_content.h"
 #include "engine/core/device.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/net/settings.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_content.h"
-#include "engine/ui/ui_system.h"
-#include "game/foundation/foundation_content.h"
 #include "game/match/kz_game_controller.h"
+#include "engine/net/client.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
+#include "game/foundation/game_pause.h"
 #include "game/match/kz_round_time.h"
+#include "game/match/kz_ui_manager.h"
+#include "tests/game/foundation/ui_fixture.h"
 #include "tests/support/device_fixture.h"
 
 namespace match_test {
@@ -31,7 +36,8 @@ using game::Team;
 Player Member(int actor, Team team, std::optional<bool> dead, bool master = false) {
   Player p;
   p.actor = actor;
-  p.nickname = "p" + std::to_string(actor);
+  p.nickname = "p";
+  p.nickname += std::to_string(actor);
   p.isMaster = master;
   p.properties["team"] = engine::Value(static_cast<std::uint8_t>(team));
   if (dead) p.properties["Dead"] = engine::Value(*dead);
@@ -80,11 +86,8 @@ TEST(MatchController, GameOverIsTakenFromTheMasterOrADeadMemberOfTheLosingTeam) 
 }
 
 std::shared_ptr<engine::AppContent> LevelContent() {
-  auto content = std::make_shared<engine::AppContent>();
+  auto content = foundation_test::UiContent();
   engine::net::RegisterNetContent(*content);
-  engine::render::RegisterRenderContent(*content);
-  engine::ui::RegisterUiContent(*content);
-  game::RegisterFoundationContent(*content);
   content->AddScene("Start", [] { GameObject::Create("StartMarker"); });
   content->AddScene("Level", [] {
     GameObject* go = GameObject::Create("GameController");
@@ -144,6 +147,61 @@ TEST_F(MatchControllerDevice, TheWorldCameraFallsBackToTheCurrentOneAndKeepsTheD
   controller.SetCameraRendered(high);
   controller.SetCameraRendered(low);
   EXPECT_EQ(controller.CameraRendered(), high);
+}
+
+// The cities' match objects as the level builder places them, in an offline room so that the
+// level stays open.
+class CityObjects : public test_support::DeviceFixture {
+ protected:
+  CityObjects() { Start({}, content::MakeAppContent()); }
+};
+
+TEST_F(CityObjects, EachCityHasItsControllerClockHudAndPauseMenu) {
+  engine::net::Client& client = engine::net::Client::Current();
+  client.SetOfflineMode(true);
+  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  Frames(1);
+  for (const auto& [city, next] : {std::pair{"City1", "City2"}, std::pair{"City2", "City1"}}) {
+    ASSERT_TRUE(engine::SceneManager::LoadScene(city));
+    Frames(2);
+    ASSERT_EQ(engine::SceneManager::ActiveScene().name(), city);
+    GameObject* object = GameObject::FindWithTag("GameController");
+    ASSERT_NE(object, nullptr) << city;
+    EXPECT_NE(object->GetComponent<engine::net::NetView>(), nullptr);
+    kz_GameController* controller = kz_GameController::Instance();
+    ASSERT_EQ(controller, object->GetComponent<kz_GameController>());
+    EXPECT_EQ(controller->ReturnScene, "MainMenu");
+    EXPECT_EQ(controller->NextLevel, next);
+    ASSERT_TRUE(controller->roundTime);
+    EXPECT_EQ(controller->roundTime->closeTime, 30.0f);
+
+    game::kz_UIManager* hud = game::kz_UIManager::Instance();
+    ASSERT_NE(hud, nullptr) << city;
+    EXPECT_EQ(hud->TimeText->fontSize(), 18) << "an unlimited round shows its mark smaller";
+    engine::Transform* police = hud->StartMessage->transform().Find("PoliceMessage");
+    engine::Transform* gang = hud->StartMessage->transform().Find("GangMessage");
+    ASSERT_TRUE(police != nullptr && gang != nullptr);
+    EXPECT_EQ(police->gameObject().tag(), "Police");
+    EXPECT_EQ(police->GetComponent<engine::ui::Text>()->text(), "POLICE: bust the gangsters!");
+    EXPECT_EQ(gang->GetComponent<engine::ui::Text>()->text(), "GANG: don't get busted!");
+    EXPECT_TRUE(hud->BlackBackground->gameObject().activeSelf()) << "fading in";
+    EXPECT_FALSE(hud->FinalUI->activeSelf());
+    EXPECT_FALSE(hud->WeaponUpgrade->activeSelf());
+    EXPECT_NE(GameObject::Find("WorldCanvas"), nullptr);
+
+    auto* pause = game::GamePause::Instance();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->pauseInMultiplayer);
+    GameObject::Find("PauseButton")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    EXPECT_TRUE(hud->PauseMenuUI->activeSelf());
+    // No player object yet: the respawn button does nothing.
+    hud->PauseMenuUI->transform().Find("Respawn")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    EXPECT_TRUE(hud->PauseMenuUI->activeSelf());
+    pause->SetPause(false);
+  }
+  game::kz_UIManager::Instance()->PauseMenuUI->transform().Find("Leave")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+  Frames(3);
+  EXPECT_EQ(engine::SceneManager::ActiveScene().name(), "MainMenu");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "engine/core/device.h"
 #include "engine/net/client.h"
+#include "engine/prefs/prefs.h"
+#include "game/foundation/game_data.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_net_extensions.h"
 #include "game_controller_fixture.h"
@@ -128,6 +130,12 @@ TEST_F(RoundScenario, ARoomPlaysTwoRoundsOnOneClockAndReturnsToTheMenu) {
   room.RunUntil("menu", [&] {
     for (int i = 0; i < 3; ++i) {
       if (room.Scene(i) != "MainMenu") return false;
+    }
+    return true;
+  });
+  room.RunUntil("lobby again", [&] {
+    for (int i = 0; i < 3; ++i) {
+      if (!room.client(i).IsInLobby()) return false;
     }
     return true;
   });
@@ -249,6 +257,23 @@ TEST_F(RoundScenario, GameOverEndsTheRoundOnlyFromTheMasterOrADeadLoser) {
     EXPECT_EQ(room.Controller(i)->WinTeam, Team::Gang) << i;
     EXPECT_EQ(room.Room(i)->Get<int>("C0"), 1) << i;
   }
+}
+
+TEST_F(RoundScenario, TheRoundEndSavesTheProgressOnce) {
+  MatchRoom room(RoomSetup{.timeRoom = 8});
+  room.StartMatch(1);
+  const auto stored = [&](const char* key) {
+    return room.On(0, [&] { return engine::prefs::Prefs::GetString("Save").find(key) != std::string::npos; });
+  };
+  room.On(0, [] { game::GameData::SetInt("BeforeTheEnd", 1); });  // in memory until a save
+  UntilRoundEnd(room, 1, 10.0);
+  EXPECT_TRUE(stored("BeforeTheEnd"));
+  room.On(0, [&] {
+    game::GameData::SetInt("AfterTheEnd", 1);
+    room.Clock(0)->RoundEnd();  // a repeated end marks the room again and saves nothing
+  });
+  room.Run(0.5);
+  EXPECT_FALSE(stored("AfterTheEnd"));
 }
 
 TEST_F(RoundScenario, AnUnlimitedRoundShowsInfinityAndNeverEnds) {

@@ -6,18 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/audio.h"
 #include "engine/core/device.h"
 #include "engine/core/object.h"
-#include "engine/render/render_content.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_system.h"
 #include "game/foundation/event_manager.h"
-#include "game/foundation/foundation_content.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/gui_group.h"
 #include "game/match/kz_ui_manager.h"
+#include "tests/game/foundation/ui_fixture.h"
 #include "tests/support/device_fixture.h"
 
 namespace match_test {
@@ -26,19 +23,10 @@ namespace {
 using engine::GameObject;
 using game::kz_UIManager;
 
-std::shared_ptr<engine::AppContent> HudContent() {
-  auto content = std::make_shared<engine::AppContent>();
-  engine::audio::RegisterAudioContent(*content);
-  engine::render::RegisterRenderContent(*content);
-  engine::ui::RegisterUiContent(*content);
-  game::RegisterFoundationContent(*content);
-  return content;
-}
-
 class MatchHud : public test_support::DeviceFixture {
  protected:
   MatchHud() {
-    Start({}, HudContent());
+    Start({}, foundation_test::UiContent());
     game::GameData::Init();
     canvas = GameObject::Create("HUD");
     engine::ui::RectOf(*canvas);
