@@ -197,6 +197,15 @@ TEST_F(SpawnScenario, AMasterAloneInQuickPlaySwapsSidesAndOpensTheRoom) {
   room_.Run(0.5);
   EXPECT_EQ(TeamOf(0, Actor(0)), Team::Gang);
   EXPECT_EQ(room_.On(0, [] { return game::GameData::Team(); }), Team::Gang);
+  // The start message shown is the gang's: every line but the police one.
+  room_.On(0, [&] {
+    const engine::Transform& message = room_.Hud(0)->StartMessage->transform();
+    ASSERT_GT(message.childCount(), 0);
+    for (int i = 0; i < message.childCount(); ++i) {
+      const engine::GameObject& line = message.GetChild(i)->gameObject();
+      EXPECT_EQ(line.activeSelf(), !line.CompareTag("Police")) << line.name();
+    }
+  });
   EXPECT_TRUE(room_.Room(0)->isOpen);
   EXPECT_EQ(room_.Room(0)->Get<int>("PoliceScores"), 0);
   EXPECT_EQ(room_.Room(0)->Get<int>("GangScores"), 0);
