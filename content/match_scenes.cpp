@@ -56,7 +56,4 @@ void AddLevelScenes(engine::AppContent& app) {
   }
 }
 
-// Filled by the match objects and the spawn points as they come.
-void AddSpawnPoints(const LevelLayout&) {}
-
 }  // namespace content

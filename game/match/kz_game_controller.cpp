@@ -15,6 +15,7 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/match/spawn_manager.h"
 
 namespace game {
 
@@ -63,6 +64,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   SkyCamera = map.Map(SkyCamera);
   GhostCamera = map.Map(GhostCamera);
   roundTime = map.Map(roundTime);
+  spawnManager = map.Map(spawnManager);
   player_ = map.Map(player_);
   cameraRendered_ = map.Map(cameraRendered_);
 }
@@ -125,7 +127,7 @@ void kz_GameController::LevelStart() {
     kz_NetExtensions::SetSealed(room, 1);
     client.LeaveRoom();
   }
-  // Spawn manager: its back reference to this controller goes here.
+  if (spawnManager) spawnManager->SetController(*this);
   if (kz_UIManager* hud = kz_UIManager::Instance()) hud->FadeIn(1.5f);
   client.PauseQueue(false);
   SetActive(SkyCamera, false);
@@ -165,12 +167,16 @@ void kz_GameController::SpawnPlayer() {
     return;
   }
   if (IsRespawn) GameData::SetQuickPlay(false);  // a respawn keeps the team
-  // Spawn manager: it spawns the local player here, taking the present object (m_Player()).
+  if (!spawnManager) {
+    engine::Log::Warning("kz_GameController.SpawnPlayer(): the level has no spawn manager");
+    return;
+  }
+  spawnManager->SpawnPlayer(m_Player());
 }
 
 bool kz_GameController::MayRespawnFromMenu() const {
-  // Spawn manager: no respawn while its spawn routine runs.
-  return m_Player() != nullptr;
+  // No respawn while a spawn routine runs: it would make a second player object.
+  return m_Player() != nullptr && !(spawnManager && spawnManager->IsSpawning());
 }
 
 void kz_GameController::CheckGameEnd() { CheckGameEnd(GameData::Team()); }
@@ -284,7 +290,11 @@ void kz_GameController::OnMasterSwitched(const NetPlayer& newMaster) {
   EventManager::OnLogMessage(kz_LogInfo("We have a new Master Client: " + newMaster.nickname, kMasterColor, true));
   const engine::net::Room* room = Client::Current().room();
   if (!kz_NetExtensions::IsMasterSpawned(room) && newMaster.isLocal) {
-    // Spawn manager: stop its routines and spawn again, the new master first.
+    // The new master must spawn first: the waiting routine starts again without the waits.
+    if (spawnManager) {
+      spawnManager->StopAllRoutines();
+      spawnManager->SpawnPlayer(m_Player());
+    }
   }
 }
 

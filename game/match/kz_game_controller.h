@@ -24,6 +24,7 @@
 namespace game {
 
 class kz_RoundTime;
+class SpawnManager;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -39,6 +40,7 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<engine::GameObject> SkyCamera;    // switched off at level start
   engine::Ref<engine::GameObject> GhostCamera;  // the spectator camera object
   engine::Ref<kz_RoundTime> roundTime;
+  engine::Ref<SpawnManager> spawnManager;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)

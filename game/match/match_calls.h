@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "engine/core/call_name.h"
+#include "engine/core/math.h"
 
 namespace game::match_calls {
 
@@ -20,5 +23,10 @@ inline constexpr CallName<> kCountdown{"countdown"};
 // Match HUD: the pause menu's buttons.
 inline constexpr CallName<> kRespawn{"Respawn"};
 inline constexpr CallName<> kLeaveRoom{"LeaveRoom"};
+
+// Spawn manager: a peer's request for his car (car id, car position, rotation, team byte,
+// skin, owner actor), to the master only.
+inline constexpr CallName<std::string, engine::Vector3, engine::Quaternion, std::uint8_t, std::int32_t, std::int32_t>
+    kInstantiateCar{"InstantiateCar"};
 
 }  // namespace game::match_calls
