@@ -288,8 +288,6 @@ void AddStartUpScenes(engine::AppContent& app) {
 void AddPreloaderScene(engine::AppContent& app) { app.AddScene("Preloader", BuildPreloader); }
 
 void AddFoundationTemplates(engine::AppContent& app) {
-  // The player object's components come with the player characters.
-  app.AddTemplate("MPlayer3", [] { return GameObject::Create("MPlayer3"); });
   app.AddTemplate("OneShotAudio", [] {
     GameObject* go = GameObject::Create("OneShotAudio");
     go->AddComponent<engine::audio::AudioSource>()->SetPlayOnAwake(false);
