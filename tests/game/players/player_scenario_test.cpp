@@ -103,6 +103,16 @@ TEST_F(PlayerScenario, EveryDeviceHoldsTheOwnersCopyAndRemoteCopiesOfTheOthers) 
   RunFor(0.5);
   for (int d = 0; d < 3; ++d) ExpectCopies(d, 3);
 
+  // Out of the match is the owner's "Dead" on every copy.
+  On(1, [&] { game::kz_NetExtensions::SendDead(C(1).LocalPlayer(), true); });
+  Until([&] { return On(2, [&] { return CopyOf(Actor(1))->IsDead(); }); });
+  for (int d = 0; d < 3; ++d) {
+    On(d, [&] {
+      EXPECT_TRUE(CopyOf(Actor(1))->IsDead()) << d;
+      EXPECT_FALSE(CopyOf(Actor(0))->IsDead()) << d;
+    });
+  }
+
   // A late joiner builds the same copies from the kept creations and properties.
   const int late = AddDevice();
   Connect(late);
