@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/ui_parts.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/resources.h"
@@ -39,21 +40,6 @@ namespace lobby_calls = game::lobby_calls;
 
 // Seconds between the notice being (or having been) accepted and the hand-over to the menu.
 constexpr float kStartUpDelay = 1.0f;
-
-GameObject* Child(const std::string& name, GameObject* parent) {
-  GameObject* go = GameObject::Create(name);
-  if (parent != nullptr) go->transform().SetParent(&parent->transform(), false);
-  return go;
-}
-
-// A rectangle stretched over its parent.
-ui::RectTransform& Stretch(GameObject& go) {
-  ui::RectTransform& rect = ui::RectOf(go);
-  rect.SetAnchorMin({0.0f, 0.0f});
-  rect.SetAnchorMax({1.0f, 1.0f});
-  rect.SetSizeDelta({0.0f, 0.0f});
-  return rect;
-}
 
 void Camera() {
   GameObject* go = GameObject::Create("Main Camera");
