@@ -56,7 +56,7 @@ std::shared_ptr<render::Material> TeamMaterial(game::Team team) {
 
 enum class BoneShape { Box, Sphere, Capsule };
 
-struct BoneSpec {
+struct BoneLayout {
   const char* name;
   int parent;  // index of the parent bone, -1 for the root
   Vector3 localPosition;
@@ -70,7 +70,7 @@ struct BoneSpec {
 };
 
 // The ragdoll id of a bone is its index here.
-const BoneSpec kBones[] = {
+const BoneLayout kBones[] = {
     {"Hips", -1, {0, 0.95f, 0}, BoneShape::Box, {0.34f, 0.2f, 0.2f}, 1, {0, 0, 0}, 12, false, {}},
     {"Spine", 0, {0, 0.25f, 0}, BoneShape::Box, {0.38f, 0.4f, 0.22f}, 1, {0, 0.1f, 0}, 18, false, {}},
     {"Head", 1, {0, 0.45f, 0}, BoneShape::Sphere, {0.12f, 0, 0}, 1, {0, 0.1f, 0}, 6, false, {}},
@@ -85,29 +85,29 @@ const BoneSpec kBones[] = {
 };
 constexpr int kRightLowerArm = 6;
 
-physics::Collider* Hitbox(GameObject& bone, const BoneSpec& spec) {
+physics::Collider* Hitbox(GameObject& bone, const BoneLayout& layout) {
   physics::Collider* collider = nullptr;
-  switch (spec.shape) {
+  switch (layout.shape) {
     case BoneShape::Box: {
       auto* box = bone.AddComponent<physics::BoxCollider>();
-      box->SetSize(spec.size);
-      box->SetCenter(spec.center);
+      box->SetSize(layout.size);
+      box->SetCenter(layout.center);
       collider = box;
       break;
     }
     case BoneShape::Sphere: {
       auto* sphere = bone.AddComponent<physics::SphereCollider>();
-      sphere->SetRadius(spec.size.x);
-      sphere->SetCenter(spec.center);
+      sphere->SetRadius(layout.size.x);
+      sphere->SetCenter(layout.center);
       collider = sphere;
       break;
     }
     case BoneShape::Capsule: {
       auto* capsule = bone.AddComponent<physics::CapsuleCollider>();
-      capsule->SetRadius(spec.size.x);
-      capsule->SetHeight(spec.size.y);
-      capsule->SetDirection(spec.direction);
-      capsule->SetCenter(spec.center);
+      capsule->SetRadius(layout.size.x);
+      capsule->SetHeight(layout.size.y);
+      capsule->SetDirection(layout.direction);
+      capsule->SetCenter(layout.center);
       collider = capsule;
       break;
     }
@@ -121,20 +121,20 @@ GameObject* BuildBody(int model) {
   GameObject* body = GameObject::Create(std::string("Body_") + kPlayerModelNames[model]);
   std::vector<GameObject*> bones;
   std::vector<Ref<Transform>> boneRefs;
-  for (const BoneSpec& spec : kBones) {
-    GameObject& parent = spec.parent < 0 ? *body : *bones[static_cast<std::size_t>(spec.parent)];
-    GameObject* bone = Child(parent, spec.name, spec.localPosition);
+  for (const BoneLayout& layout : kBones) {
+    GameObject& parent = layout.parent < 0 ? *body : *bones[static_cast<std::size_t>(layout.parent)];
+    GameObject* bone = Child(parent, layout.name, layout.localPosition);
     bone->SetLayer(Layer("Hitbox"));
     bone->SetTag("NonDamage");
     auto* rb = bone->AddComponent<physics::Rigidbody>();
     rb->SetIsKinematic(true);
-    rb->SetMass(spec.mass);
-    Hitbox(*bone, spec);
-    if (spec.parent >= 0) {
+    rb->SetMass(layout.mass);
+    Hitbox(*bone, layout);
+    if (layout.parent >= 0) {
       auto* joint = bone->AddComponent<physics::CharacterJoint>();
-      joint->SetConnectedBody(bones[static_cast<std::size_t>(spec.parent)]->GetComponent<physics::Rigidbody>());
-      if (spec.hinge) {
-        joint->SetAxis(spec.bendAxis);
+      joint->SetConnectedBody(bones[static_cast<std::size_t>(layout.parent)]->GetComponent<physics::Rigidbody>());
+      if (layout.hinge) {
+        joint->SetAxis(layout.bendAxis);
         joint->lowTwistLimit.limit = 0.0f;
         joint->highTwistLimit.limit = 120.0f;
         joint->swing1Limit.limit = 5.0f;
