@@ -2,6 +2,7 @@
 
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
+#include "content/player_templates.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -17,6 +18,13 @@ namespace content {
 
 std::shared_ptr<const engine::AppContent> MakeAppContent() {
   auto app = std::make_shared<engine::AppContent>();
+  // Named layers; PhysicsSettings.json's ignoredLayerPairs say which of them meet.
+  app->SetLayer(8, "Player");
+  app->SetLayer(9, "Car");
+  app->SetLayer(10, "PoliceTrigger");
+  app->SetLayer(11, "GangTrigger");
+  app->SetLayer(12, "Hitbox");
+  app->SetLayer(13, "FirstPersonWeapon");
   // The resource types of every engine area.
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
@@ -30,9 +38,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterMatchContent(*app);
   game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);
-  // Physics layers of the match: players and cars (a spawn point near one counts as taken).
-  app->SetLayer(8, "Player");
-  app->SetLayer(9, "Car");
+  AddPlayerTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

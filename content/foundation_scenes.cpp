@@ -7,7 +7,6 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/resources.h"
-#include "engine/net/view.h"
 #include "engine/prefs/json_resource.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -275,13 +274,6 @@ void AddStartUpScenes(engine::AppContent& app) {
 void AddPreloaderScene(engine::AppContent& app) { app.AddScene("Preloader", BuildPreloader); }
 
 void AddFoundationTemplates(engine::AppContent& app) {
-  // The player object's components come with the player characters; its view makes it one
-  // networked object with a copy on every device of the room.
-  app.AddTemplate("MPlayer3", [] {
-    GameObject* root = GameObject::Create("MPlayer3");
-    root->AddComponent<engine::net::NetView>();
-    return root;
-  });
   app.AddTemplate("OneShotAudio", [] {
     GameObject* go = GameObject::Create("OneShotAudio");
     go->AddComponent<engine::audio::AudioSource>()->SetPlayOnAwake(false);

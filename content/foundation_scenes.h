@@ -6,8 +6,8 @@
 // panels, its popup, the lobby (configured from the "LobbySettings" asset, whose resource
 // type it registers) and an event system; built over several frames so that the preloader
 // shows its progress). AddPreloaderScene adds "Preloader", which must stay the last scene
-// of the build list. AddFoundationTemplates adds the player template "MPlayer3" and the
-// pooled one-shot sound source "OneShotAudio" of the audio settings asset.
+// of the build list. AddFoundationTemplates adds the pooled one-shot sound
+// source "OneShotAudio" of the audio settings asset.
 
 #include "engine/core/scene.h"
 

@@ -642,6 +642,8 @@ class Joint : public Behaviour {
 
   void EnableStep() override;
   void DisableStep() override;
+  // A copied hierarchy's joint holds the copy of a body inside it.
+  void ClonedStep(const CloneMap& map) override { connectedBody_ = map.Map(connectedBody_); }
 
   // The world's use: rebuild the constraint before the next step.
   void MarkDirty() { dirty_ = true; }

@@ -1,6 +1,7 @@
 #include "game/match/kz_game_controller.h"
 
 #include <string>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -16,6 +17,7 @@
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
 #include "game/match/spawn_manager.h"
+#include "game/players/human_player.h"
 
 namespace game {
 
@@ -295,6 +297,16 @@ void kz_GameController::OnMasterSwitched(const NetPlayer& newMaster) {
       spawnManager->StopAllRoutines();
       spawnManager->SpawnPlayer(m_Player());
     }
+  }
+}
+
+void kz_GameController::OnSpawnPlayer(HumanPlayer* player) {
+  if (player == nullptr) return;
+  player_ = &player->gameObject();
+  std::tie(policeScores, gangScores) = kz_NetExtensions::GetScores(Client::Current().room());
+  if (kz_UIManager* hud = kz_UIManager::Instance()) {
+    if (hud->policeScores) hud->policeScores->SetText(std::to_string(policeScores));
+    if (hud->gangScores) hud->gangScores->SetText(std::to_string(gangScores));
   }
 }
 

@@ -23,6 +23,7 @@
 
 namespace game {
 
+class HumanPlayer;
 class kz_RoundTime;
 class SpawnManager;
 
@@ -52,6 +53,8 @@ class kz_GameController : public kz_NetHelper {
   // The local player object; null before the first spawn.
   engine::GameObject* m_Player() const { return player_.get(); }
   void SetPlayer(engine::GameObject* player) { player_ = player; }
+  // The local player was created: he becomes m_Player and both room scores are shown.
+  void OnSpawnPlayer(HumanPlayer* player);
 
   // The camera that renders the world now. With none set: warns "No Camera has been setup."
   // and takes the engine's current camera.

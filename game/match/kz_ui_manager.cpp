@@ -12,6 +12,7 @@
 #include "game/foundation/scene_service.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/match_calls.h"
+#include "game/players/human_player.h"
 
 namespace game {
 
@@ -73,6 +74,7 @@ void kz_UIManager::CreationStep() {
 }
 
 void kz_UIManager::EnableStep() {
+  EventManager::onLocalPlayerSpawn().Subscribe(this, &kz_UIManager::OnLocalPlayerSpawn);
   EventManager::onLocalEnterCar().Subscribe(this, &kz_UIManager::OnLocalEnterCar);
   EventManager::onLocalExitCar().Subscribe(this, &kz_UIManager::OnLocalExitCar);
   UpdateGrenade("FragGrenade", GameData::FragGrenade());
@@ -80,6 +82,7 @@ void kz_UIManager::EnableStep() {
 }
 
 void kz_UIManager::DisableStep() {
+  EventManager::onLocalPlayerSpawn().Unsubscribe(this, &kz_UIManager::OnLocalPlayerSpawn);
   EventManager::onLocalEnterCar().Unsubscribe(this, &kz_UIManager::OnLocalEnterCar);
   EventManager::onLocalExitCar().Unsubscribe(this, &kz_UIManager::OnLocalExitCar);
   StopAllRoutines();
@@ -176,6 +179,12 @@ void kz_UIManager::Respawn() {
 void kz_UIManager::LeaveRoom() {
   // The room controller's leave takes this place once the player list exists.
   engine::net::Client::Current().LeaveRoom();
+}
+
+void kz_UIManager::OnLocalPlayerSpawn(HumanPlayer* player) {
+  if (player == nullptr || !WorldCanvas) return;
+  const kz_PlayerNet* net = player->components.PlayerNet.get();
+  if (net != nullptr && net->PlayerCamera) WorldCanvas->SetWorldCamera(net->PlayerCamera.get());
 }
 
 void kz_UIManager::OnLocalEnterCar(Car* car) {

@@ -25,6 +25,7 @@ class Sprite;
 namespace game {
 
 class Car;
+class HumanPlayer;
 class kz_GameController;
 
 class kz_UIManager : public engine::Behaviour {
@@ -92,6 +93,8 @@ class kz_UIManager : public engine::Behaviour {
   engine::Routine FadeOutRoutine(float t);
   engine::Routine ShowMessage(Team team);
   void OnLocalEnterCar(Car* car);
+  // The name tags' canvas follows the new local player's camera.
+  void OnLocalPlayerSpawn(HumanPlayer* player);
   void OnLocalExitCar(engine::Transform* player);
 
   engine::RoutineHandle fade_;

@@ -19,6 +19,8 @@
 #include "game/match/kz_spawn_point.h"
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
+#include "game/players/kz_player_animator.h"
+#include "game/players/player_spawn.h"
 
 namespace game {
 
@@ -181,9 +183,21 @@ void SpawnManager::SetModel(Team team) {
   if (saved >= 0) {
     GameData::SetLocalPlayerModel(saved);
   } else {
-    // The player template carries no body models yet, so none has the team's tag.
-    engine::Log::Warning("No player model for team " + TeamExtensions::Tag(team) + ", keeping model " +
-                 std::to_string(GameData::LocalPlayerModel()));
+    // Any body model of the player template with the team's tag; Gang for any other team.
+    const std::string tag = team == Team::Police ? "Police" : "Gang";
+    std::vector<int> models;
+    const GameObject* prototype = PlayerPrefab.prototype();
+    if (const kz_PlayerAnimator* animator = prototype ? prototype->GetComponent<kz_PlayerAnimator>() : nullptr) {
+      for (std::size_t i = 0; i < animator->PlayerModels.size(); ++i) {
+        if (animator->PlayerModels[i] && animator->PlayerModels[i]->CompareTag(tag)) models.push_back(static_cast<int>(i));
+      }
+    }
+    if (!models.empty()) {
+      GameData::SetLocalPlayerModel(models[engine::Device::Current()->random().Index(models.size())]);
+    } else {
+      engine::Log::Warning("No player model for team " + TeamExtensions::Tag(team) + ", keeping model " +
+                           std::to_string(GameData::LocalPlayerModel()));
+    }
   }
   kz_NetExtensions::SendModelNumber(Client::Current().LocalPlayer(), GameData::LocalPlayerModel());
 }
@@ -382,7 +396,9 @@ bool SpawnManager::SpawnPlayer(Vector3 position, Quaternion rotation, Vector3 ca
     engine::Log::Warning("SpawnManager.SpawnPlayer(): no network view to ask the master for a car");
   }
 
+  HumanPlayer* human = RaiseLocalPlayerSpawn(*player);
   if (controller != nullptr && controller->RoomCamera) controller->RoomCamera->SetActive(false);
+  if (controller != nullptr && human != nullptr) controller->OnSpawnPlayer(human);
   if (kz_UIManager* ui = kz_UIManager::Instance()) ui->Message(team);
   kz_NetExtensions::SendSpawned(client.LocalPlayer(), true);
   return true;

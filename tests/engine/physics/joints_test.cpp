@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/core/template.h"
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -86,6 +87,16 @@ TEST_F(RagdollTest, BonesFollowTheAnimationThenFallWithinTheirLimitsAndReattach)
   EXPECT_EQ(root_->transform().position(), holder_->transform().position());
   EXPECT_EQ(root_->GetComponent<Rigidbody>()->velocity(), Vector3::zero);
   EXPECT_TRUE(root_->GetComponent<Rigidbody>()->isKinematic());
+}
+
+// A copied limb is joined within itself, never to the original's bone.
+TEST_F(RagdollTest, ACopiedLimbIsJoinedToItsOwnBone) {
+  GameObject* copy = Instantiate(*holder_, Vector3{5, 2, 0}, Quaternion::identity);
+  ASSERT_NE(copy, nullptr);
+  auto* joint = copy->transform().Find("Hips/Arm")->gameObject().GetComponent<CharacterJoint>();
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(joint->connectedBody().get(), copy->transform().Find("Hips")->gameObject().GetComponent<Rigidbody>());
+  EXPECT_EQ(arm_->GetComponent<CharacterJoint>()->connectedBody().get(), root_->GetComponent<Rigidbody>());
 }
 
 TEST_F(RagdollTest, ADriveJointPullsABodyToAKinematicHandle) {

@@ -54,6 +54,9 @@ class PhysicsTest : public test_support::DeviceFixture {
     content_->SetLayer(9, "Player");
     DeviceSettings settings;
     settings.consoleLogLevel = LogLevel::Off;
+    // The world's own defaults: the game's PhysicsSettings.json keeps pairs of the layers that
+    // these tests use for their own ends from meeting.
+    settings.contentDir = "tests/engine/physics/no-content";
     Start(settings, content_);
   }
   // Probes write into journal_ until the device is gone.

@@ -285,16 +285,19 @@ TEST_F(SpawnTest, SavedChoicesOfTheTeamAreTaken) {
     int gun;
     int model;
   };
-  // Gang has nothing saved: no car id, gun 0, the model stays.
-  for (const Case& c : {Case{Team::Police, "cruiser", 4, 2}, Case{Team::Gang, "", 0, 2}}) {
-    GameData::SetLocalPlayerModel(c.team == Team::Gang ? 2 : 5);
+  // Gang has nothing saved: no car id, gun 0, one of the gang's two models (2 or 3).
+  for (const Case& c : {Case{Team::Police, "cruiser", 4, 2}, Case{Team::Gang, "", 0, -1}}) {
+    GameData::SetLocalPlayerModel(5);
     GameData::SetTeam(c.team);
     manager->SetModels();
     EXPECT_EQ(GameData::ChosenCar().value_or(""), c.car) << static_cast<int>(c.team);
     EXPECT_EQ(GameData::ChosenGun(), c.gun);
-    EXPECT_EQ(GameData::LocalPlayerModel(), c.model);
+    if (c.model >= 0) {
+      EXPECT_EQ(GameData::LocalPlayerModel(), c.model);
+    } else {
+      EXPECT_TRUE(GameData::LocalPlayerModel() == 2 || GameData::LocalPlayerModel() == 3) << GameData::LocalPlayerModel();
+    }
   }
-  EXPECT_TRUE(log().Contains("No player model for team Gang, keeping model 2"));
 }
 
 TEST_F(SpawnTest, TheBotStartsAtTheLastCarPlaceOfItsTeam) {

@@ -1,0 +1,314 @@
+#include "content/player_templates.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/object.h"
+#include "engine/core/resources.h"
+#include "engine/net/view.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "game/foundation/global_audio_system.h"
+#include "game/foundation/team.h"
+#include "game/match/kz_player_model.h"
+#include "game/players/human_player.h"
+#include "game/players/kz_player_animator.h"
+#include "game/players/kz_player_net.h"
+#include "game/players/player_pick_up_manager.h"
+#include "game/players/ragdoll_controller.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Transform;
+using engine::Vector3;
+namespace physics = engine::physics;
+namespace render = engine::render;
+
+GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition = Vector3::zero) {
+  GameObject* go = GameObject::Create(name);
+  go->transform().SetParent(&parent.transform(), false);
+  go->transform().SetLocalPosition(localPosition);
+  go->SetLayer(parent.layer());
+  return go;
+}
+
+int Layer(const char* name) { return engine::LayerMask::NameToLayer(name); }
+
+// The objects of the four models under "Bodies" and "CarBody".
+constexpr const char* kSlots[] = {"Police_0", "Police_1", "Gang_0", "Gang_1"};
+
+game::Team ModelTeam(int model) { return model < 2 ? game::Team::Police : game::Team::Gang; }
+
+std::shared_ptr<render::Material> TeamMaterial(game::Team team) {
+  return render::Material::Find(team == game::Team::Police ? "Players/Police" : "Players/Gang");
+}
+
+// --- Third-person body ----------------------------------------------------------------
+
+enum class BoneShape { Box, Sphere, Capsule };
+
+struct BoneLayout {
+  const char* name;
+  int parent;  // index of the parent bone, -1 for the root
+  Vector3 localPosition;
+  BoneShape shape;
+  Vector3 size;  // box: size; sphere: x radius; capsule: x radius, y height
+  int direction;  // capsule axis
+  Vector3 center;
+  float mass;
+  bool hinge;  // elbow or knee: bends one way about `bendAxis`
+  Vector3 bendAxis;
+};
+
+// The ragdoll id of a bone is its index here.
+const BoneLayout kBones[] = {
+    {"Hips", -1, {0, 0.95f, 0}, BoneShape::Box, {0.34f, 0.2f, 0.2f}, 1, {0, 0, 0}, 12, false, {}},
+    {"Spine", 0, {0, 0.25f, 0}, BoneShape::Box, {0.38f, 0.4f, 0.22f}, 1, {0, 0.1f, 0}, 18, false, {}},
+    {"Head", 1, {0, 0.45f, 0}, BoneShape::Sphere, {0.12f, 0, 0}, 1, {0, 0.1f, 0}, 6, false, {}},
+    {"LeftUpperArm", 1, {-0.24f, 0.3f, 0}, BoneShape::Capsule, {0.05f, 0.3f, 0}, 0, {-0.15f, 0, 0}, 3, false, {}},
+    {"LeftLowerArm", 3, {-0.3f, 0, 0}, BoneShape::Capsule, {0.045f, 0.3f, 0}, 0, {-0.15f, 0, 0}, 2, true, {0, 1, 0}},
+    {"RightUpperArm", 1, {0.24f, 0.3f, 0}, BoneShape::Capsule, {0.05f, 0.3f, 0}, 0, {0.15f, 0, 0}, 3, false, {}},
+    {"RightLowerArm", 5, {0.3f, 0, 0}, BoneShape::Capsule, {0.045f, 0.3f, 0}, 0, {0.15f, 0, 0}, 2, true, {0, -1, 0}},
+    {"LeftUpperLeg", 0, {-0.1f, -0.05f, 0}, BoneShape::Capsule, {0.07f, 0.45f, 0}, 1, {0, -0.22f, 0}, 8, false, {}},
+    {"LeftLowerLeg", 7, {0, -0.45f, 0}, BoneShape::Capsule, {0.06f, 0.45f, 0}, 1, {0, -0.22f, 0}, 5, true, {1, 0, 0}},
+    {"RightUpperLeg", 0, {0.1f, -0.05f, 0}, BoneShape::Capsule, {0.07f, 0.45f, 0}, 1, {0, -0.22f, 0}, 8, false, {}},
+    {"RightLowerLeg", 9, {0, -0.45f, 0}, BoneShape::Capsule, {0.06f, 0.45f, 0}, 1, {0, -0.22f, 0}, 5, true, {1, 0, 0}},
+};
+constexpr int kRightLowerArm = 6;
+
+physics::Collider* Hitbox(GameObject& bone, const BoneLayout& layout) {
+  physics::Collider* collider = nullptr;
+  switch (layout.shape) {
+    case BoneShape::Box: {
+      auto* box = bone.AddComponent<physics::BoxCollider>();
+      box->SetSize(layout.size);
+      box->SetCenter(layout.center);
+      collider = box;
+      break;
+    }
+    case BoneShape::Sphere: {
+      auto* sphere = bone.AddComponent<physics::SphereCollider>();
+      sphere->SetRadius(layout.size.x);
+      sphere->SetCenter(layout.center);
+      collider = sphere;
+      break;
+    }
+    case BoneShape::Capsule: {
+      auto* capsule = bone.AddComponent<physics::CapsuleCollider>();
+      capsule->SetRadius(layout.size.x);
+      capsule->SetHeight(layout.size.y);
+      capsule->SetDirection(layout.direction);
+      capsule->SetCenter(layout.center);
+      collider = capsule;
+      break;
+    }
+  }
+  collider->SetIsTrigger(true);
+  return collider;
+}
+
+// One ragdoll-capable body, feet at its origin, named after its model; returns its object.
+GameObject* BuildBody(int model) {
+  GameObject* body = GameObject::Create(std::string("Body_") + kPlayerModelNames[model]);
+  std::vector<GameObject*> bones;
+  std::vector<Ref<Transform>> boneRefs;
+  for (const BoneLayout& layout : kBones) {
+    GameObject& parent = layout.parent < 0 ? *body : *bones[static_cast<std::size_t>(layout.parent)];
+    GameObject* bone = Child(parent, layout.name, layout.localPosition);
+    bone->SetLayer(Layer("Hitbox"));
+    bone->SetTag("NonDamage");
+    auto* rb = bone->AddComponent<physics::Rigidbody>();
+    rb->SetIsKinematic(true);
+    rb->SetMass(layout.mass);
+    Hitbox(*bone, layout);
+    if (layout.parent >= 0) {
+      auto* joint = bone->AddComponent<physics::CharacterJoint>();
+      joint->SetConnectedBody(bones[static_cast<std::size_t>(layout.parent)]->GetComponent<physics::Rigidbody>());
+      if (layout.hinge) {
+        joint->SetAxis(layout.bendAxis);
+        joint->lowTwistLimit.limit = 0.0f;
+        joint->highTwistLimit.limit = 120.0f;
+        joint->swing1Limit.limit = 5.0f;
+        joint->swing2Limit.limit = 5.0f;
+      } else {
+        joint->lowTwistLimit.limit = -30.0f;
+        joint->highTwistLimit.limit = 30.0f;
+        joint->swing1Limit.limit = 60.0f;
+        joint->swing2Limit.limit = 60.0f;
+      }
+    }
+    bones.push_back(bone);
+    boneRefs.emplace_back(&bone->transform());
+  }
+  Child(*bones[kRightLowerArm], "RightHand", {0.3f, 0, 0});
+  GameObject* skin = Child(*body, "Body");
+  auto* renderer = skin->AddComponent<render::SkinnedMeshRenderer>();
+  renderer->SetSharedMesh(render::Mesh::Find("Levels/Cube"));
+  renderer->SetSharedMaterial(TeamMaterial(ModelTeam(model)));
+  renderer->SetBones(boneRefs);
+  renderer->SetRootBone(&bones[0]->transform());
+  return body;
+}
+
+// --- Bodies seen in a car -------------------------------------------------------------
+
+game::kz_PlayerModel* CarBody(GameObject& parent, int model) {
+  const game::Team team = ModelTeam(model);
+  const std::string tag = game::TeamExtensions::Tag(team);
+  GameObject* go = Child(parent, kSlots[model]);
+  go->SetTag(tag);
+  auto* animator = go->AddComponent<engine::anim::Animator>();
+  animator->SetController(engine::Resources::Load<engine::anim::AnimatorController>("Players/CarBodyAnimator"));
+  auto* playerModel = go->AddComponent<game::kz_PlayerModel>();
+  playerModel->id = model;
+  playerModel->ModelName = kPlayerModelNames[model];
+  playerModel->m_Animator = animator;
+
+  GameObject* skin = Child(*go, "Skin");
+  auto* skinned = skin->AddComponent<render::SkinnedMeshRenderer>();
+  skinned->SetSharedMesh(render::Mesh::Find("Levels/Cube"));
+  skinned->SetSharedMaterial(TeamMaterial(team));
+  GameObject* mesh = Child(*go, "Mesh");
+  mesh->AddComponent<render::MeshFilter>(render::Mesh::Find("Levels/Cube"));
+  mesh->AddComponent<render::MeshRenderer>()->SetSharedMaterial(TeamMaterial(team));
+
+  GameObject* trigger = Child(*go, "TeamTrigger", {0, 1, 0});
+  trigger->SetLayer(Layer(team == game::Team::Police ? "PoliceTrigger" : "GangTrigger"));
+  trigger->SetTag(tag);
+  auto* sphere = trigger->AddComponent<physics::SphereCollider>();
+  sphere->SetRadius(1.5f);
+  sphere->SetIsTrigger(true);
+  return playerModel;
+}
+
+// --- The player object ------------------------------------------------------------------
+
+engine::audio::AudioSource* FxSource(GameObject& root) {
+  auto* source = root.AddComponent<engine::audio::AudioSource>();
+  source->SetPlayOnAwake(false);
+  source->SetSpatialBlend(1.0f);
+  source->SetOutputAudioMixerGroup(game::GlobalAudioSystemConfig::FX_GROUP());
+  return source;
+}
+
+GameObject* BuildPlayer() {
+  GameObject* root = GameObject::Create("MPlayer3");
+  root->SetLayer(Layer("Player"));
+
+  // The first-person rig.
+  GameObject* fps = Child(*root, "FPS");
+  GameObject* fpsTrigger = Child(*fps, "FPSTrigger", {0, 1, 0});
+  auto* fpsSphere = fpsTrigger->AddComponent<physics::SphereCollider>();
+  fpsSphere->SetRadius(1.5f);
+  fpsSphere->SetIsTrigger(true);
+  GameObject* pitch = Child(*fps, "Pitch", {0, 1.65f, 0});
+  GameObject* headTarget = Child(*pitch, "HeadTarget", {0, 0, 10});
+  GameObject* rig = Child(*pitch, "CameraRig");
+  GameObject* fallDown = Child(*rig, "FallDown");
+  GameObject* hitReactions = Child(*fallDown, "HitReactions");
+  GameObject* cameraAnimation = Child(*hitReactions, "CameraAnimation");
+  GameObject* cameraObject = Child(*cameraAnimation, "PlayerCamera");
+  cameraObject->SetTag("MainCamera");
+  auto* camera = cameraObject->AddComponent<render::Camera>();
+  camera->SetFieldOfView(60.0f);
+  camera->SetNearClipPlane(0.05f);
+  cameraObject->AddComponent<engine::audio::AudioListener>();
+  GameObject* weaponCameraObject = Child(*cameraObject, "WeaponCamera");
+  auto* weaponCamera = weaponCameraObject->AddComponent<render::Camera>();
+  weaponCamera->SetFieldOfView(60.0f);
+  weaponCamera->SetNearClipPlane(0.05f);
+  weaponCamera->SetDepth(camera->depth() + 1.0f);
+  weaponCamera->SetCullingMask(engine::LayerMask::GetMask({"FirstPersonWeapon"}));
+  weaponCamera->SetClearFlags(render::CameraClearFlags::Depth);
+  GameObject* weaponsHitReactions = Child(*cameraObject, "WeaponsHitReactions");
+  Child(*weaponsHitReactions, "Weapons");
+
+  // The ragdoll-capable bodies, one per model, all hidden.
+  GameObject* bodies = Child(*root, "Bodies");
+  auto* ragdoll = bodies->AddComponent<game::RagdollController>();
+  for (int model = 0; model < 4; ++model) {
+    GameObject* body = BuildBody(model);
+    body->SetName(kSlots[model]);
+    body->transform().SetParent(&bodies->transform(), false);
+    body->SetActive(false);
+    ragdoll->ragdollModels.emplace_back(body);
+    ragdoll->actualTransforms.emplace_back(body->transform().Find("Hips"));
+  }
+
+  // The bodies seen in a car.
+  GameObject* carBody = Child(*root, "CarBody");
+  std::vector<game::kz_PlayerModel*> models;
+  for (int model = 0; model < 4; ++model) models.push_back(CarBody(*carBody, model));
+  carBody->SetActive(false);
+
+  // The run-over sensor.
+  GameObject* runOver = Child(*root, "RunOver");
+  auto* runOverCapsule = runOver->AddComponent<physics::CapsuleCollider>();
+  runOverCapsule->SetRadius(0.55f);
+  runOverCapsule->SetHeight(1.9f);
+  runOverCapsule->SetCenter({0, 0.95f, 0});
+  runOverCapsule->SetIsTrigger(true);
+
+  // Root components, in creation order.
+  auto* view = root->AddComponent<engine::net::NetView>();
+  auto* controller = root->AddComponent<physics::CharacterController>();
+  controller->SetHeight(1.8f);
+  controller->SetCenter({0, 0.9f, 0});
+  controller->SetRadius(0.35f);
+  controller->SetStepOffset(0.3f);
+  controller->SetSlopeLimit(45.0f);
+  auto* net = root->AddComponent<game::kz_PlayerNet>();
+  net->LocalObject = fps;
+  net->RemoteObject = carBody;
+  net->PlayerCamera = camera;
+  auto* animator = root->AddComponent<game::kz_PlayerAnimator>();
+  animator->PlayerRoot = &root->transform();
+  animator->mTarget = &headTarget->transform();
+  for (auto* model : models) animator->PlayerModels.emplace_back(model);
+  auto* pickUp = root->AddComponent<game::PlayerPickUpManager>();
+  FxSource(*root);  // footsteps
+  FxSource(*root);  // movement
+  auto* player = root->AddComponent<game::HumanPlayer>();
+  player->FPSTrigger = fpsTrigger;
+  player->FPSObject = &fps->transform();
+  player->ammo = engine::TemplateRef("AmmoDrop");
+  player->components.NetView = view;
+  player->components.Animator = animator;
+  player->components.PickUp = pickUp;
+  player->components.PlayerNet = net;
+  player->components.RagdollController = ragdoll;
+  player->components.CharacterController = controller;
+  pickUp->player = player;
+  return root;
+}
+
+GameObject* BuildAmmoDrop() {
+  GameObject* drop = GameObject::Create("AmmoDrop");
+  drop->SetLayer(Layer("Default"));
+  auto* box = drop->AddComponent<physics::BoxCollider>();
+  box->SetSize({0.4f, 0.4f, 0.4f});
+  box->SetIsTrigger(true);
+  drop->AddComponent<engine::net::NetView>();
+  return drop;
+}
+
+}  // namespace
+
+void AddPlayerTemplates(engine::AppContent& app) {
+  app.AddTemplate("MPlayer3", BuildPlayer);
+  app.AddTemplate("AmmoDrop", BuildAmmoDrop);
+  for (int model = 0; model < 4; ++model) {
+    app.AddTemplate(std::string("Players/Body_") + kPlayerModelNames[model], [model] { return BuildBody(model); });
+  }
+}
+
+}  // namespace content
