@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
@@ -114,10 +115,16 @@ TEST_F(CarControllerTest, InstantStartAndTheToggle) {
   EXPECT_FALSE(car->engineRunning);
   EXPECT_FLOAT_EQ(car->fuelInput, 0.0f);
   car->KillOrStartEngine();
+  // A delayed start plays the body's start clip once, under the car.
+  engine::Transform* sound = car->transform().Find("All Audio Sources/Engine Start AudioSource");
+  ASSERT_NE(sound, nullptr);
+  const auto* source = sound->GetComponent<engine::audio::AudioSource>();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->clip(), car->engineStartClip.get());
+  EXPECT_NE(source->clip(), nullptr);
+  EXPECT_TRUE(source->isPlaying());
   Seconds(1.1);
   EXPECT_TRUE(car->engineRunning);
-  // A start makes its one-shot sound under the car.
-  EXPECT_NE(car->transform().Find("All Audio Sources"), nullptr);
 }
 
 // --- Derived inputs -----------------------------------------------------------------------------------
@@ -277,6 +284,16 @@ TEST_F(CarControllerTest, KeyboardDriving) {
     release(step.key);
     EXPECT_EQ(car->indicatorsOn, step.after);
   }
+
+  // Low beams toggle on each press; high beams shine while held.
+  press(settings().lowBeamHeadlightsKB);
+  release(settings().lowBeamHeadlightsKB);
+  EXPECT_TRUE(car->lowBeamHeadLightsOn);
+  press(settings().lowBeamHeadlightsKB);
+  EXPECT_FALSE(car->lowBeamHeadLightsOn);
+  release(settings().lowBeamHeadlightsKB);
+  holding(settings().highBeamHeadlightsKB, [&] { EXPECT_TRUE(car->highBeamHeadLightsOn); });
+  EXPECT_FALSE(car->highBeamHeadLightsOn);
 
   holding(settings().NGear, [&] { EXPECT_TRUE(car->NGear); });
   EXPECT_FALSE(car->NGear);
