@@ -20,8 +20,14 @@ void kz_NetCallbacks::OnMasterSwitched(const engine::net::Player& newMaster) {
   OnMasterClientSwitchedEvent.Raise(newMaster);
 }
 void kz_NetCallbacks::PlayerLeftRoom(const engine::net::Player& player) { OnPlayerLeft.Raise(player); }
-void kz_NetCallbacks::OnLeftRoom() { OnLeft.Raise(); }
-void kz_NetCallbacks::OnJoinedRoom() { OnJoined.Raise(); }
+void kz_NetCallbacks::OnLeftRoom() {
+  if (Instance() == this) kz_NetExtensions::ForgetScoreWrites();
+  OnLeft.Raise();
+}
+void kz_NetCallbacks::OnJoinedRoom() {
+  if (Instance() == this) kz_NetExtensions::ForgetScoreWrites();
+  OnJoined.Raise();
+}
 void kz_NetCallbacks::OnJoinRoomFailed(int code, const std::string& text) { onFailJoinRoom.Raise(code, text); }
 void kz_NetCallbacks::OnDisconnected(engine::net::DisconnectCause cause) { OnDisconnect.Raise(cause); }
 void kz_NetCallbacks::OnJoinedLobby() { OnJoinLobby.Raise(); }

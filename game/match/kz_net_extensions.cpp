@@ -131,6 +131,8 @@ void kz_NetExtensions::ScoresArrived(const ValueTextTable& changed) {
   }
 }
 
+void kz_NetExtensions::ForgetScoreWrites() { PendingScores().byKey.clear(); }
+
 void kz_NetExtensions::ClearScore(const Room* r) {
   SendTable(r, ValueTextTable{{PropiertiesKeys::PoliceScores, Value(0)}, {PropiertiesKeys::GangScores, Value(0)}});
 }

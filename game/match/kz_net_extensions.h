@@ -98,6 +98,8 @@ struct kz_NetExtensions {
   // values now held under the expected keys), or room properties arrived.
   static void ScoreWriteFailed(const engine::ValueTextTable& current);
   static void ScoresArrived(const engine::ValueTextTable& changed);
+  // The book of unanswered increments belongs to one room: emptied on joining or leaving one.
+  static void ForgetScoreWrites();
   // Writes of one increment before it is given up.
   static constexpr int kScoreAttempts = 8;
 };

@@ -16,8 +16,10 @@ namespace net_test {
 
 class HarnessTest : public ::testing::Test {
  protected:
-  void Start(int devices, sim::HarnessOptions options = {}) {
-    harness_ = std::make_unique<sim::Harness>(MakeNetContent(), options);
+  // Other areas' tests bring their own content with a "Level" scene.
+  void Start(int devices, sim::HarnessOptions options = {},
+             std::shared_ptr<const AppContent> content = MakeNetContent()) {
+    harness_ = std::make_unique<sim::Harness>(std::move(content), options);
     for (int i = 0; i < devices; ++i) AddDevice();
   }
   int AddDevice() {
