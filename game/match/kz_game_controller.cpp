@@ -15,6 +15,8 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
+#include "game/vehicles/tyx_scene_manager.h"
 
 namespace game {
 
@@ -64,6 +66,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   GhostCamera = map.Map(GhostCamera);
   roundTime = map.Map(roundTime);
   player_ = map.Map(player_);
+  currentCar_ = map.Map(currentCar_);
   cameraRendered_ = map.Map(cameraRendered_);
 }
 
@@ -111,6 +114,20 @@ void kz_GameController::Unsubscribe() {
   hub->OnDisconnect.Unsubscribe(this, &kz_GameController::OnDisconnected);
 }
 
+Tyx_CarControllerV3* kz_GameController::CurrentCar() const { return currentCar_.get(); }
+
+void kz_GameController::SetCurrentCar(Tyx_CarControllerV3* car) {
+  currentCar_ = car;
+  Tyx_SceneManager::Instance()->activePlayerVehicle = car;
+}
+
+void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) { Tyx_SceneManager::Instance()->RegisterPlayer(car); }
+
+void kz_GameController::OnLocalExitCar() {
+  SetCurrentCar(nullptr);
+  Tyx_SceneManager::Instance()->DeRegisterPlayer();
+}
+
 void kz_GameController::LevelStart() {
   GameData::Init();
   Client& client = Client::Current();
@@ -125,6 +142,7 @@ void kz_GameController::LevelStart() {
     kz_NetExtensions::SetSealed(room, 1);
     client.LeaveRoom();
   }
+  SetCurrentCar(nullptr);
   // Spawn manager: its back reference to this controller goes here.
   if (kz_UIManager* hud = kz_UIManager::Instance()) hud->FadeIn(1.5f);
   client.PauseQueue(false);
