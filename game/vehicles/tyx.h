@@ -29,8 +29,8 @@ struct Tyx {
   static void SetEngine(Tyx_CarControllerV3* vehicle, bool engineState);
   static void SetMobileController(Tyx_Settings::MobileController mobileController);
   // Units and the gearbox kind are the settings asset's alone; these change nothing.
-  static void SetUnits() {}
-  static void SetAutomaticGear() {}
+  static void SetUnits(Tyx_Settings::Units units) { (void)units; }
+  static void SetAutomaticGear(bool automatic) { (void)automatic; }
 };
 
 }  // namespace game

@@ -65,8 +65,9 @@ TEST_F(SceneManagerTest, TheCityLevelsPlaceTheirRegistryAndALoadedSceneGetsItsOw
   EXPECT_EQ(Registries(), 1u);
   EXPECT_TRUE(next->registerFirstVehicleAsPlayer);  // made, not carried over
 
+  // Read before the level's first frame: outside a room its match sends the device back to
+  // the start scene.
   ASSERT_TRUE(engine::SceneManager::LoadScene("City2"));
-  Frames(1);
   EXPECT_EQ(&Tyx_SceneManager::Instance()->gameObject(), GameObject::Find("_TyxSceneManager"));
   EXPECT_FALSE(Tyx_SceneManager::Instance()->registerFirstVehicleAsPlayer);
   EXPECT_EQ(Registries(), 1u);
