@@ -100,10 +100,12 @@ void kz_RoundTime::RestartClock() {
 
 void kz_RoundTime::NonMasterCheck() {
   const engine::net::Room* room = Client::Current().room();
-  if (room == nullptr || !room->properties.contains(kCurrentTimeRoom)) return;
+  // A value that is no finite number counts as absent: a peer's bad write must not hold the
+  // round still.
   const auto start = RoomStartTime(room);
-  if (!start || *start < 0.0f) {
-    // The last round's end mark (or a value no clock can run on): wait for the master.
+  if (!start) return;
+  if (*start < 0.0f) {
+    // The last round's end mark, or not yet replaced by the master: wait for the master.
     Unlimited = true;
     Invoke(match_calls::kRefresh, 3.0);
     return;

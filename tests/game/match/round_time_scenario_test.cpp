@@ -201,6 +201,24 @@ TEST_F(RoundScenario, AClockWaitsForTheMastersStartTime) {
   }
 }
 
+TEST_F(RoundScenario, AStartTimeThatIsNoNumberCountsAsNone) {
+  MatchRoom room(RoomSetup{.timeRoom = 30});
+  room.AddPlayer();
+  room.AddPlayer();
+  room.MakeRoom();
+  room.Join(1);
+  room.On(1, [&] { room.client(1).SetRoomProperties({{"CurrentTimeRoom", engine::Value(std::string("soon"))}}); });
+  room.Run(0.5);
+  room.EnterLevel(1);  // the master stays away, so nobody writes a start time
+  room.RunUntil("level", [&] { return room.Scene(1) == "City1"; });
+  room.Run(3.0);
+  EXPECT_FALSE(room.Clock(1)->Unlimited);
+  EXPECT_FALSE(room.Finished(1));
+  // Not held still: after the level's first seconds it ends by time like a clock without one.
+  room.RunUntil("ended by time", [&] { return room.Finished(1); }, 6.0);
+  EXPECT_GT(room.On(1, [] { return engine::SceneManager::ActiveScene().device().time().sceneTime; }), 7.0);
+}
+
 TEST_F(RoundScenario, AClockAtZeroInTheFirstSevenSecondsStartsAgain) {
   MatchRoom room(RoomSetup{.timeRoom = 2});
   room.StartMatch(1);
