@@ -18,6 +18,8 @@
 #include "game/match/propierties_keys.h"
 #include "game/match/spawn_manager.h"
 #include "game/players/human_player.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
+#include "game/vehicles/tyx_scene_manager.h"
 
 namespace game {
 
@@ -68,6 +70,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   roundTime = map.Map(roundTime);
   spawnManager = map.Map(spawnManager);
   player_ = map.Map(player_);
+  currentCar_ = map.Map(currentCar_);
   cameraRendered_ = map.Map(cameraRendered_);
 }
 
@@ -115,6 +118,20 @@ void kz_GameController::Unsubscribe() {
   hub->OnDisconnect.Unsubscribe(this, &kz_GameController::OnDisconnected);
 }
 
+Tyx_CarControllerV3* kz_GameController::CurrentCar() const { return currentCar_.get(); }
+
+void kz_GameController::SetCurrentCar(Tyx_CarControllerV3* car) {
+  currentCar_ = car;
+  Tyx_SceneManager::Instance()->activePlayerVehicle = car;
+}
+
+void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) { Tyx_SceneManager::Instance()->RegisterPlayer(car); }
+
+void kz_GameController::OnLocalExitCar() {
+  SetCurrentCar(nullptr);
+  Tyx_SceneManager::Instance()->DeRegisterPlayer();
+}
+
 void kz_GameController::LevelStart() {
   GameData::Init();
   Client& client = Client::Current();
@@ -137,6 +154,7 @@ void kz_GameController::LevelStart() {
   if (kz_UIManager* hud = kz_UIManager::Instance()) SetActive(hud->PlayerList, false);
   SpawnPlayer();
   EventManager::OnLogMessage(kz_LogInfo(LocalName() + " joined to the game", kJoinColor, false));
+  SetCurrentCar(nullptr);
   if (client.room() != nullptr) {
     if (const auto lives = client.room()->Get<int>(PropiertiesKeys::MaxLives); lives && *lives >= 0) {
       kz_NetExtensions::SendLives(client.LocalPlayer(), *lives);

@@ -26,6 +26,7 @@ namespace game {
 class HumanPlayer;
 class kz_RoundTime;
 class SpawnManager;
+class Tyx_CarControllerV3;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -49,6 +50,14 @@ class kz_GameController : public kz_NetHelper {
   Team WinTeam = Team::Gang;
   int policeScores = 0;
   int gangScores = 0;
+
+  // The car the local player drives (its vehicle controller; null on foot). Setting it makes
+  // it the vehicle layer's player vehicle, or none when cleared; the level start clears it.
+  Tyx_CarControllerV3* CurrentCar() const;
+  void SetCurrentCar(Tyx_CarControllerV3* car);
+  // The local player got into `car` / out of the car he drove.
+  void OnLocalEnterCar(Tyx_CarControllerV3* car);
+  void OnLocalExitCar();
 
   // The local player object; null before the first spawn.
   engine::GameObject* m_Player() const { return player_.get(); }
@@ -104,6 +113,7 @@ class kz_GameController : public kz_NetHelper {
   void Unsubscribe();
 
   engine::Ref<engine::GameObject> player_;
+  engine::Ref<Tyx_CarControllerV3> currentCar_;
   engine::Ref<engine::Component> cameraRendered_;  // an engine::render::Camera
   engine::Ref<engine::Component> hub_;             // the kz_NetCallbacks subscribed to
   bool returning_ = false;                         // the return scene is being loaded

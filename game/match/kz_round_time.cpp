@@ -15,6 +15,7 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
 
 namespace game {
 
@@ -208,7 +209,9 @@ void kz_RoundTime::RoundEnd() {
   // second level.
   if (client.IsMasterClient()) kz_NetExtensions::SendNextRound(room);
   Flags().finished = true;
-  // Car engines stop and the winners are paid here once cars and rewards exist.
+  // Every car of the scene stops its engine for good, switched-off controllers too; the
+  // winners are paid here once rewards exist.
+  for (Tyx_CarControllerV3* car : engine::FindAll<Tyx_CarControllerV3>()) car->KillEngine();
   GameData::Save();
   InvokeRepeating(match_calls::kCountdown, 1.0, 1.0);
 }

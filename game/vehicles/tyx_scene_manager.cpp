@@ -1,8 +1,11 @@
 #include "game/vehicles/tyx_scene_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/device.h"
 #include "engine/input/input.h"
 #include "game/foundation/scene_service.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_settings.h"
 
 namespace game {
@@ -28,6 +31,55 @@ Tyx_Settings& Tyx_SceneManager::TyxSettings() {
 
 void Tyx_SceneManager::CreationStep() {
   orgTimeScale = static_cast<float>(engine::Device::Current()->time().timeScale);
+}
+
+void Tyx_SceneManager::EnableStep() {
+  spawnedToken_ = Tyx_CarControllerV3::OnTyxPlayerSpawned().Subscribe(
+      [this](Tyx_CarControllerV3* vehicle) { VehicleSpawned(vehicle); });
+  destroyedToken_ = Tyx_CarControllerV3::OnTyxPlayerDestroyed().Subscribe(
+      [this](Tyx_CarControllerV3* vehicle) { VehicleDestroyed(vehicle); });
+}
+
+void Tyx_SceneManager::DisableStep() {
+  Tyx_CarControllerV3::OnTyxPlayerSpawned().Unsubscribe(spawnedToken_);
+  Tyx_CarControllerV3::OnTyxPlayerDestroyed().Unsubscribe(destroyedToken_);
+  spawnedToken_ = {};
+  destroyedToken_ = {};
+}
+
+void Tyx_SceneManager::VehicleSpawned(Tyx_CarControllerV3* vehicle) {
+  if (vehicle == nullptr) return;
+  const auto listed = std::find_if(allVehicles.begin(), allVehicles.end(),
+                                   [vehicle](const engine::Ref<Tyx_CarControllerV3>& car) { return car.get() == vehicle; });
+  if (listed == allVehicles.end()) allVehicles.emplace_back(vehicle);
+  if (registerFirstVehicleAsPlayer) RegisterPlayer(vehicle);
+}
+
+void Tyx_SceneManager::VehicleDestroyed(Tyx_CarControllerV3* vehicle) {
+  // Compared by identity: the destroyed car's handle may already read as gone.
+  std::erase_if(allVehicles, [vehicle](const engine::Ref<Tyx_CarControllerV3>& car) {
+    return car.get() == vehicle || car.get() == nullptr;
+  });
+}
+
+void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle) {
+  // The driving camera is pointed at the vehicle once the level has one.
+  activePlayerVehicle = vehicle;
+}
+
+void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable) {
+  if (vehicle != nullptr) vehicle->SetCanControl(isControllable);
+  RegisterPlayer(vehicle);
+}
+
+void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable, bool engineState) {
+  RegisterPlayer(vehicle, isControllable);
+  if (vehicle != nullptr) vehicle->SetEngine(engineState);
+}
+
+void Tyx_SceneManager::DeRegisterPlayer() {
+  if (activePlayerVehicle.get() == nullptr) return;
+  activePlayerVehicle = {};
 }
 
 void Tyx_SceneManager::FrameStep() {

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
@@ -51,10 +52,26 @@ class Tyx_SceneManager : public engine::Behaviour {
   // object "_TyxSceneManager" with a new registry.
   static Tyx_SceneManager* Instance();
 
+  // The local player's vehicle is `vehicle`. The two- and three-argument forms also set its
+  // control and then its engine (SetEngine). The driving camera follows it once it exists.
+  void RegisterPlayer(Tyx_CarControllerV3* vehicle);
+  void RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable);
+  void RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable, bool engineState);
+  // Clears the player vehicle; nothing without one.
+  void DeRegisterPlayer();
+
   void CreationStep() override;
+  // Listens to the cars' announcements while enabled.
+  void EnableStep() override;
+  void DisableStep() override;
   void FrameStep() override;
 
  private:
+  void VehicleSpawned(Tyx_CarControllerV3* vehicle);
+  void VehicleDestroyed(Tyx_CarControllerV3* vehicle);
+
+  engine::EventToken spawnedToken_;
+  engine::EventToken destroyedToken_;
   // The device's settings asset, cached on first use.
   Tyx_Settings& TyxSettings();
 

@@ -1,0 +1,231 @@
+#include "content/car_body.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
+#include "game/vehicles/tyx_wheel_collider.h"
+#include "game/vehicles/vehicle_content.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector3;
+using engine::render::Mesh;
+
+constexpr float kAngularDrag = 0.05f;
+constexpr int kChassisSubdivisions = 5;  // per face edge: 6 faces of 6 x 6 vertices
+constexpr int kWheelSegments = 16;
+constexpr float kWheelWidth = 0.25f;
+constexpr float kGroundClearance = 0.2f;
+constexpr float kLowerBodyShare = 0.5f;   // of the body's height
+constexpr float kCabinWidthShare = 0.9f;  // of the body's width
+constexpr float kCabinLengthShare = 0.5f;
+
+// A box of `size` centred on `centre`, each face a grid of n x n quads with its own vertices,
+// so a dent moves the face it hits.
+std::shared_ptr<Mesh> SubdividedBox(Vector3 centre, Vector3 size, int n) {
+  auto mesh = std::make_shared<Mesh>("Chassis");
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  const Vector3 half = size * 0.5f;
+  // Each face: its normal axis, the two in-face axes (right-handed seen from outside).
+  struct Face {
+    Vector3 normal, u, v;
+  };
+  const Face faces[] = {
+      {Vector3::right, Vector3::forward, Vector3::up},   {Vector3::left, Vector3::back, Vector3::up},
+      {Vector3::up, Vector3::right, Vector3::forward},   {Vector3::down, Vector3::right, Vector3::back},
+      {Vector3::forward, Vector3::left, Vector3::up},    {Vector3::back, Vector3::right, Vector3::up},
+  };
+  const auto scaled = [&half](Vector3 axis) { return Vector3{axis.x * half.x, axis.y * half.y, axis.z * half.z}; };
+  for (const Face& face : faces) {
+    const int first = static_cast<int>(vertices.size());
+    for (int j = 0; j <= n; ++j) {
+      for (int i = 0; i <= n; ++i) {
+        const float a = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n);
+        const float b = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(n);
+        vertices.push_back(centre + scaled(face.normal) + scaled(face.u) * a + scaled(face.v) * b);
+      }
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        const int k = first + j * (n + 1) + i;
+        triangles.insert(triangles.end(), {k, k + n + 1, k + 1, k + 1, k + n + 1, k + n + 2});
+      }
+    }
+  }
+  mesh->SetVertices(vertices);
+  mesh->SetTriangles(triangles);
+  mesh->RecalculateNormals();
+  return mesh;
+}
+
+// A wheel: a cylinder about the X axis of `radius` and `width`, centred on the origin.
+std::shared_ptr<Mesh> WheelCylinder(float radius, float width, int segments) {
+  auto mesh = std::make_shared<Mesh>("Wheel");
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  const float x = width * 0.5f;
+  vertices.push_back({-x, 0.0f, 0.0f});
+  vertices.push_back({x, 0.0f, 0.0f});
+  for (int i = 0; i < segments; ++i) {
+    const float angle = 2.0f * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
+    const float y = radius * std::cos(angle);
+    const float z = radius * std::sin(angle);
+    vertices.push_back({-x, y, z});
+    vertices.push_back({x, y, z});
+  }
+  for (int i = 0; i < segments; ++i) {
+    const int a = 2 + 2 * i;
+    const int b = 2 + 2 * ((i + 1) % segments);
+    triangles.insert(triangles.end(), {0, b, a, 1, a + 1, b + 1, a, b, a + 1, a + 1, b, b + 1});
+  }
+  mesh->SetVertices(vertices);
+  mesh->SetTriangles(triangles);
+  mesh->RecalculateNormals();
+  return mesh;
+}
+
+GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition) {
+  GameObject* child = GameObject::Create(name);
+  child->transform().SetParent(&parent.transform(), false);
+  child->transform().SetLocalPosition(localPosition);
+  child->SetLayer(parent.layer());
+  return child;
+}
+
+void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {
+  car._wheelTypeChoise = t.wheelType;
+  car.engineTorque = t.engineTorque;
+  car.brakeTorque = t.brakeTorque;
+  car.minEngineRPM = t.minEngineRPM;
+  car.maxEngineRPM = t.maxEngineRPM;
+  car.engineInertia = t.engineInertia;
+  car.steerAngle = t.steerAngle;
+  car.highspeedsteerAngle = t.highspeedsteerAngle;
+  car.highspeedsteerAngleAtspeed = t.highspeedsteerAngleAtspeed;
+  car.antiRollFrontHorizontal = t.antiRollFrontHorizontal;
+  car.antiRollRearHorizontal = t.antiRollRearHorizontal;
+  car.antiRollVertical = t.antiRollVertical;
+  car.downForce = t.downForce;
+  car.maxspeed = t.maxspeed;
+  car.totalGears = t.totalGears;
+  car.gearShiftingDelay = t.gearShiftingDelay;
+  car.gearShiftingThreshold = t.gearShiftingThreshold;
+  car.clutchInertia = t.clutchInertia;
+  car.fuelTankCapacity = t.fuelTankCapacity;
+  car.fuelTank = t.fuelTankCapacity;
+  car.useFuelConsumption = t.useFuelConsumption;
+  car.useEngineHeat = t.useEngineHeat;
+  car.useDamage = t.useDamage;
+  car.useNOS = t.useNOS;
+  car.useTurbo = t.useTurbo;
+  car.ABS = t.ABS;
+  car.TCS = t.TCS;
+  car.ESP = t.ESP;
+  car.steeringHelper = t.steeringHelper;
+  car.tractionHelper = t.tractionHelper;
+  car.steerHelperLinearVelStrength = t.steerHelperLinearVelStrength;
+  car.steerHelperAngularVelStrength = t.steerHelperAngularVelStrength;
+  car.tractionHelperStrength = t.tractionHelperStrength;
+  car.engineStartClip = t.engineStartClip;
+}
+
+void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* wheel) {
+  if (wheel == nullptr) return;
+  engine::physics::WheelCollider* collider = wheel->wheelCollider();
+  if (collider == nullptr) return;
+  collider->SetRadius(t.wheelRadius);
+  collider->SetSuspensionSpring({t.suspensionSpring, t.suspensionDamper, t.suspensionTarget});
+  collider->SetSuspensionDistance(t.suspensionDistance);
+  collider->SetForceAppPointDistance(t.forceAppPointDistance);
+  collider->SetMass(t.wheelMass);
+  collider->SetWheelDampingRate(t.wheelDampingRate);
+  collider->SetForwardFriction(t.forwardFriction.Curve());
+  collider->SetSidewaysFriction(t.sidewaysFriction.Curve());
+}
+
+}  // namespace
+
+game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTuning& tuning,
+                                        const CarBodyOptions& options) {
+  root.SetActive(false);
+  const int carLayer = engine::LayerMask::NameToLayer("Car");
+  root.SetLayer(carLayer >= 0 ? carLayer : game::kCarLayer);
+
+  auto* body = root.AddComponent<engine::physics::Rigidbody>();
+  body->SetMass(tuning.mass);
+  body->SetAngularDrag(kAngularDrag);
+
+  // The root stands on the ground under the body's centre.
+  const Vector3 size = tuning.size;
+  const float lowerHeight = size.y * kLowerBodyShare;
+  auto* lower = root.AddComponent<engine::physics::BoxCollider>();
+  lower->SetSize({size.x, lowerHeight, size.z});
+  lower->SetCenter({0.0f, kGroundClearance + lowerHeight * 0.5f, 0.0f});
+  auto* cabin = root.AddComponent<engine::physics::BoxCollider>();
+  const float cabinHeight = size.y - lowerHeight;
+  cabin->SetSize({size.x * kCabinWidthShare, cabinHeight, size.z * kCabinLengthShare});
+  cabin->SetCenter({0.0f, kGroundClearance + lowerHeight + cabinHeight * 0.5f, -size.z * 0.05f});
+
+  GameObject* com = Child(root, "COM", {0.0f, tuning.wheelRadius + tuning.comHeight, 0.0f});
+
+  GameObject* chassis = Child(root, "Chassis", Vector3::zero);
+  chassis->AddComponent<engine::render::MeshFilter>(
+      SubdividedBox({0.0f, kGroundClearance + size.y * 0.5f, 0.0f}, size, kChassisSubdivisions));
+  chassis->AddComponent<engine::render::MeshRenderer>();
+
+  // The engine's wheel object marks full compression and the suspension rests at travel =
+  // target, so each model sits that much above the centre it should rest at.
+  const float restLift = tuning.suspensionDistance * tuning.suspensionTarget;
+  const float x = tuning.track * 0.5f;
+  const float z = tuning.wheelbase * 0.5f;
+  const float y = tuning.wheelRadius + restLift;
+  const std::shared_ptr<Mesh> wheelMesh = WheelCylinder(tuning.wheelRadius, kWheelWidth, kWheelSegments);
+  const auto wheel = [&](const char* name, Vector3 at) {
+    GameObject* model = Child(root, name, at);
+    model->AddComponent<engine::render::MeshFilter>(wheelMesh);
+    model->AddComponent<engine::render::MeshRenderer>();
+    return &model->transform();
+  };
+  engine::Transform* fl = wheel("FL", {-x, y, z});
+  engine::Transform* fr = wheel("FR", {x, y, z});
+  engine::Transform* rl = wheel("RL", {-x, y, -z});
+  engine::Transform* rr = wheel("RR", {x, y, -z});
+
+  auto* car = root.AddComponent<game::Tyx_CarControllerV3>();
+  CopyTuning(tuning, *car);
+  car->COM = &com->transform();
+  car->chassis = chassis;
+  car->FrontLeftWheelTransform = fl;
+  car->FrontRightWheelTransform = fr;
+  car->RearLeftWheelTransform = rl;
+  car->RearRightWheelTransform = rr;
+  car->CreateWheelColliders();
+  for (const auto& w : {car->FrontLeftWheelCollider, car->FrontRightWheelCollider, car->RearLeftWheelCollider,
+                        car->RearRightWheelCollider}) {
+    ApplyWheelTuning(tuning, w.get());
+  }
+  // The wheel objects the helper made are part of the car's body, on its layer.
+  if (engine::Transform* holder = root.transform().Find(game::Tyx_CarControllerV3::kWheelCollidersName)) {
+    holder->gameObject().SetLayer(root.layer());
+    for (int i = 0; i < holder->childCount(); ++i) holder->GetChild(i)->gameObject().SetLayer(root.layer());
+  }
+
+  if (options.active) root.SetActive(true);
+  return car;
+}
+
+const game::CarBodyTuning* LoadCarBodyTuning(const std::string& name) {
+  return engine::Resources::Load<game::CarBodyTuning>(game::CarBodyTuning::kResourceFolder + name);
+}
+
+}  // namespace content

@@ -1,0 +1,37 @@
+#pragma once
+// The car body builder: a drivable body on four wheels from a CarBodyTuning record. Later
+// parts of a car (anchors, lights, exhausts, sounds, AI) are added to the same builder.
+
+#include <string>
+
+#include "game/vehicles/car_body_tuning.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace game {
+class Tyx_CarControllerV3;
+}
+
+namespace content {
+
+struct CarBodyOptions {
+  // Leaves the root active, so the controller's creation runs at the end of the build; off
+  // for a template prototype, whose copies are created when instantiated.
+  bool active = true;
+};
+
+// Builds the body under `root`, in order: the Rigidbody on layer "Car", the lower body and
+// cabin colliders, "COM", "Chassis" (a subdivided box mesh), the wheel models "FL", "FR",
+// "RL", "RR", then the controller with the tuning, whose wheel helper makes the wheels;
+// the tuning's wheel values go over the helper's. The root stays inactive during the build,
+// so the controller is created with its whole car. Returns the controller.
+game::Tyx_CarControllerV3* BuildCarBody(engine::GameObject& root, const game::CarBodyTuning& tuning,
+                                        const CarBodyOptions& options = {});
+
+// The body record "Tyx Assets/Bodies/NAME" of the current device; null (logged by the
+// resources) when missing or unreadable.
+const game::CarBodyTuning* LoadCarBodyTuning(const std::string& name);
+
+}  // namespace content

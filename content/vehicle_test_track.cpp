@@ -1,0 +1,88 @@
+#include "content/vehicle_test_track.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/vehicle_scenes.h"
+#include "engine/core/object.h"
+#include "engine/core/resources.h"
+#include "engine/physics/physics.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Vector3;
+
+constexpr float kSpawnSpacing = 8.0f;
+constexpr int kSpawnsPerRow = 10;
+const Vector3 kSpawnOrigin{-36.0f, 0.05f, -400.0f};
+
+constexpr float kRampAngle = 10.0f;  // degrees
+constexpr float kRampLength = 40.0f;
+constexpr float kRampWidth = 8.0f;
+constexpr float kRampThickness = 0.5f;
+const Vector3 kRampFoot{-70.0f, 0.0f, 0.0f};  // where its surface meets the ground
+
+float Radians(float degrees) { return degrees * 3.14159265f / 180.0f; }
+
+// A static box with its top face at `top` (the centre of that face), of `size`.
+GameObject* Slab(const char* name, Vector3 top, Vector3 size, const char* material) {
+  GameObject* object = GameObject::Create(name);
+  object->transform().SetPosition(top - Vector3{0.0f, size.y * 0.5f, 0.0f});
+  auto* box = object->AddComponent<engine::physics::BoxCollider>();
+  box->SetSize(size);
+  if (material != nullptr) box->SetSharedMaterial(engine::Resources::Load<engine::physics::PhysicMaterial>(material));
+  return object;
+}
+
+}  // namespace
+
+void BuildVehicleTestTrack() {
+  Slab("Asphalt", Vector3::zero, {200.0f, 1.0f, 1200.0f}, "Asphalt");
+  Slab("Grass", {120.0f, 0.0f, 0.0f}, {40.0f, 1.0f, 200.0f}, "Grass");
+  Slab("Dirt", {160.0f, 0.0f, 0.0f}, {40.0f, 1.0f, 200.0f}, "Dirt");
+
+  // The ramp rises towards +z from its foot; its box is centred half a thickness below the
+  // middle of its surface.
+  const float angle = Radians(kRampAngle);
+  const Vector3 along{0.0f, std::sin(angle), std::cos(angle)};
+  const Vector3 normal{0.0f, std::cos(angle), -std::sin(angle)};
+  GameObject* ramp = GameObject::Create("Ramp");
+  ramp->transform().SetPositionAndRotation(kRampFoot + along * (kRampLength * 0.5f) - normal * (kRampThickness * 0.5f),
+                                           Quaternion::Euler(-kRampAngle, 0.0f, 0.0f));
+  ramp->AddComponent<engine::physics::BoxCollider>()->SetSize({kRampWidth, kRampThickness, kRampLength});
+
+  GameObject* wall = GameObject::Create("Concrete Wall");
+  wall->transform().SetPosition({-60.0f, 1.5f, -100.0f});
+  wall->AddComponent<engine::physics::BoxCollider>()->SetSize({30.0f, 3.0f, 1.0f});
+
+  AddVehicleSceneManager();
+
+  GameObject* spawns = GameObject::Create("Spawns");
+  for (int i = 0; i < kTestTrackSpawns; ++i) {
+    const TrackPose pose = VehicleTestTrackSpawn(i);
+    GameObject* spawn = GameObject::Create("Spawn " + std::to_string(i));
+    spawn->transform().SetParent(&spawns->transform(), false);
+    spawn->transform().SetPositionAndRotation(pose.position, pose.rotation);
+  }
+}
+
+TrackPose VehicleTestTrackSpawn(int index) {
+  const float column = static_cast<float>(index % kSpawnsPerRow);
+  const float row = static_cast<float>(index / kSpawnsPerRow);
+  return {kSpawnOrigin + Vector3{column * kSpawnSpacing, 0.0f, row * kSpawnSpacing}, Quaternion::identity};
+}
+
+TrackPose VehicleTestTrackRampTop() {
+  const float angle = Radians(kRampAngle);
+  // 4 m below the top edge, a little above the surface, nose down the slope.
+  const float along = kRampLength - 4.0f;
+  const Vector3 onSurface = kRampFoot + Vector3{0.0f, std::sin(angle), std::cos(angle)} * along;
+  const Vector3 normal{0.0f, std::cos(angle), -std::sin(angle)};
+  return {onSurface + normal * 0.1f, Quaternion::Euler(kRampAngle, 180.0f, 0.0f)};
+}
+
+}  // namespace content

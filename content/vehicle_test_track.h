@@ -1,0 +1,30 @@
+#pragma once
+// A flat proving ground for cars, outside the game's build list: tests and benchmarks add it
+// to their own content (AddScene(name, BuildVehicleTestTrack)).
+//
+// Asphalt 1200 m long (z) and 200 m wide (x) with its top at y = 0; beside it (x > 100) a
+// grass and a dirt strip of 200 x 40 m; a 10 degree ramp 40 m long; a concrete wall of
+// 30 x 3 x 1 m; the vehicle registry "_TyxSceneManager" with registerFirstVehicleAsPlayer
+// off; and "Spawns" with up to 100 car poses in a grid 8 m apart.
+
+#include "engine/core/math.h"
+
+namespace content {
+
+struct TrackPose {
+  engine::Vector3 position;
+  engine::Quaternion rotation;
+};
+
+inline constexpr int kTestTrackSpawns = 100;
+
+// Builds the track in the scene being built.
+void BuildVehicleTestTrack();
+
+// Spawn pose `index` (0 .. kTestTrackSpawns - 1): rows of 10 cars facing +z.
+TrackPose VehicleTestTrackSpawn(int index);
+
+// A car's pose near the top of the ramp, facing down it.
+TrackPose VehicleTestTrackRampTop();
+
+}  // namespace content

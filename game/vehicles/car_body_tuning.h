@@ -1,0 +1,146 @@
+#pragma once
+// CarBodyTuning: the editor values of one car body ("Tyx Assets/Bodies/NAME"), read by the
+// body builder: the body's size and mass, where the wheels sit, the wheels' suspension and
+// tyre values and the controller's tuning. A member a file lacks keeps the value of a new
+// controller (or of a new wheel made by the controller's wheel helper).
+
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
+#include "engine/physics/physics.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
+
+namespace game {
+
+struct CarBodyTuning : engine::Asset {
+  // The friction curve as a record of its own, for the files.
+  struct FrictionCurve {
+    float extremumSlip = 0.3f;
+    float extremumValue = 1.0f;
+    float asymptoteSlip = 0.8f;
+    float asymptoteValue = 0.6f;
+    float stiffness = 1.5f;
+    template <class V>
+    void Fields(V& v) {
+      v("extremumSlip", extremumSlip);
+      v("extremumValue", extremumValue);
+      v("asymptoteSlip", asymptoteSlip);
+      v("asymptoteValue", asymptoteValue);
+      v("stiffness", stiffness);
+    }
+    engine::physics::WheelFrictionCurve Curve() const {
+      return {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness};
+    }
+  };
+
+  static constexpr const char* kResourceFolder = "Tyx Assets/Bodies/";
+
+  // Body (metres, kilograms): the box is width (x), height (y), length (z).
+  float mass = 1200.0f;
+  engine::Vector3 size{1.8f, 1.4f, 4.4f};
+  float wheelbase = 2.6f;
+  float track = 1.55f;
+  float wheelRadius = 0.33f;
+  float comHeight = 0.15f;  // centre of mass above the wheel centres
+
+  // Wheels.
+  float suspensionSpring = 40000.0f;
+  float suspensionDamper = 1500.0f;
+  float suspensionTarget = 0.5f;
+  float suspensionDistance = 0.2f;
+  float forceAppPointDistance = 0.0f;
+  float wheelMass = 40.0f;
+  float wheelDampingRate = 1.0f;
+  FrictionCurve forwardFriction;
+  FrictionCurve sidewaysFriction{0.3f, 1.0f, 0.5f, 0.8f, 1.5f};
+
+  // Controller.
+  Tyx_CarControllerV3::WheelType wheelType = Tyx_CarControllerV3::WheelType::RWD;
+  float engineTorque = 2000.0f;
+  float brakeTorque = 2000.0f;
+  float minEngineRPM = 1000.0f;
+  float maxEngineRPM = 7000.0f;
+  float engineInertia = 1.0f;
+  float steerAngle = 40.0f;
+  float highspeedsteerAngle = 15.0f;
+  float highspeedsteerAngleAtspeed = 100.0f;
+  float antiRollFrontHorizontal = 5000.0f;
+  float antiRollRearHorizontal = 5000.0f;
+  float antiRollVertical = 0.0f;
+  float downForce = 25.0f;
+  float maxspeed = 220.0f;
+  int totalGears = 6;
+  float gearShiftingDelay = 0.35f;
+  float gearShiftingThreshold = 0.85f;
+  float clutchInertia = 0.25f;
+  float fuelTankCapacity = 62.0f;
+  bool useFuelConsumption = false;
+  bool useEngineHeat = false;
+  bool useDamage = true;
+  bool useNOS = false;
+  bool useTurbo = false;
+  bool ABS = true;
+  bool TCS = true;
+  bool ESP = true;
+  bool steeringHelper = true;
+  bool tractionHelper = true;
+  float steerHelperLinearVelStrength = 0.1f;
+  float steerHelperAngularVelStrength = 0.1f;
+  float tractionHelperStrength = 0.1f;
+  engine::AssetRef<engine::audio::AudioClip> engineStartClip;
+
+  template <class V>
+  void Fields(V& v) {
+    v("mass", mass);
+    v("size", size);
+    v("wheelbase", wheelbase);
+    v("track", track);
+    v("wheelRadius", wheelRadius);
+    v("comHeight", comHeight);
+    v("suspensionSpring", suspensionSpring);
+    v("suspensionDamper", suspensionDamper);
+    v("suspensionTarget", suspensionTarget);
+    v("suspensionDistance", suspensionDistance);
+    v("forceAppPointDistance", forceAppPointDistance);
+    v("wheelMass", wheelMass);
+    v("wheelDampingRate", wheelDampingRate);
+    v("forwardFriction", forwardFriction);
+    v("sidewaysFriction", sidewaysFriction);
+    v("wheelType", wheelType);
+    v("engineTorque", engineTorque);
+    v("brakeTorque", brakeTorque);
+    v("minEngineRPM", minEngineRPM);
+    v("maxEngineRPM", maxEngineRPM);
+    v("engineInertia", engineInertia);
+    v("steerAngle", steerAngle);
+    v("highspeedsteerAngle", highspeedsteerAngle);
+    v("highspeedsteerAngleAtspeed", highspeedsteerAngleAtspeed);
+    v("antiRollFrontHorizontal", antiRollFrontHorizontal);
+    v("antiRollRearHorizontal", antiRollRearHorizontal);
+    v("antiRollVertical", antiRollVertical);
+    v("downForce", downForce);
+    v("maxspeed", maxspeed);
+    v("totalGears", totalGears);
+    v("gearShiftingDelay", gearShiftingDelay);
+    v("gearShiftingThreshold", gearShiftingThreshold);
+    v("clutchInertia", clutchInertia);
+    v("fuelTankCapacity", fuelTankCapacity);
+    v("useFuelConsumption", useFuelConsumption);
+    v("useEngineHeat", useEngineHeat);
+    v("useDamage", useDamage);
+    v("useNOS", useNOS);
+    v("useTurbo", useTurbo);
+    v("ABS", ABS);
+    v("TCS", TCS);
+    v("ESP", ESP);
+    v("steeringHelper", steeringHelper);
+    v("tractionHelper", tractionHelper);
+    v("steerHelperLinearVelStrength", steerHelperLinearVelStrength);
+    v("steerHelperAngularVelStrength", steerHelperAngularVelStrength);
+    v("tractionHelperStrength", tractionHelperStrength);
+    v("engineStartClip", engineStartClip);
+  }
+};
+
+}  // namespace game

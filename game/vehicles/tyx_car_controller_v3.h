@@ -1,0 +1,276 @@
+#pragma once
+// Tyx_CarControllerV3: the component on the body of every drivable car. It owns the physics
+// body, finds its four wheels (and any extra rear wheels) and turns the driver's inputs into
+// the car's behaviour. Game code steers it by writing its public fields, by Activate, and by
+// StartEngine and KillEngine.
+//
+// Modes (Activate): parked (no control, engine off; every frame gas 0, brake, handbrake 1),
+// driven by the local player, driven by a local AI that writes the inputs, and remote copy
+// (kinematic; the network moves its body). A car announces itself to the scene registry at the
+// end of the frame it is enabled in, unless its inputs come from outside.
+//
+// The engine starts one second after a start begins. A stop (KillEngine, SetEngine(false),
+// Activate with start false) is final until the next start: every start takes a ticket from
+// the car's counter, every stop advances it, and a waiting start whose ticket is no longer
+// current does nothing when its second is up. Routines die with the car's object being
+// deactivated (a waiting start or gear change is then gone); disabling the component leaves
+// them running.
+//
+// A car lying on its side at walking pace is set upright and lifted after three seconds; the
+// count starts again whenever the car is upright, fast or kinematic.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/resources.h"
+#include "engine/physics/physics.h"
+
+namespace game {
+
+class Tyx_Settings;
+class Tyx_WheelCollider;
+
+class Tyx_CarControllerV3 : public engine::Behaviour {
+  BC_COMPONENT(Tyx_CarControllerV3, engine::Behaviour)
+
+ public:
+  enum class SteeringWheelRotateAround : int { XAxis = 0, YAxis = 1, ZAxis = 2 };
+  enum class WheelType : int { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
+  enum class IndicatorsOn : int { Off = 0, Right = 1, Left = 2, All = 3 };
+
+  static constexpr const char* kContactParticlesName = "All Contact Particles";
+  static constexpr const char* kEngineStartSourceName = "Engine Start AudioSource";
+  static constexpr const char* kWheelCollidersName = "Wheel Colliders";
+  static constexpr double kEngineStartDelay = 1.0;  // s from a start to a running engine
+  static constexpr float kResetSpeed = 5.0f;        // km/h: below it a tipped car counts down
+  static constexpr float kResetDelay = 3.0f;        // s on its side before it is righted
+  static constexpr float kResetLift = 3.0f;         // m
+
+  // The device's class-wide events: a car announced (enabled, inputs its own), destroyed, and
+  // in a collision (raised by the collision damage).
+  static engine::Event<Tyx_CarControllerV3*>& OnTyxPlayerSpawned();
+  static engine::Event<Tyx_CarControllerV3*>& OnTyxPlayerDestroyed();
+  static engine::Event<Tyx_CarControllerV3*, const engine::physics::Collision&>& OnTyxPlayerCollision();
+
+  // --- Body and shared state ----------------------------------------------------------------
+  engine::Ref<engine::physics::Rigidbody> rigid;
+  bool isSleeping = false;
+  // Inputs come from outside (an AI driver or the network): the car neither reads its own
+  // inputs nor parks itself.
+  bool externalController = false;
+  bool AIController() const { return externalController; }
+  void SetAIController(bool external) { externalController = external; }
+
+  // --- Wheels --------------------------------------------------------------------------------
+  engine::Ref<engine::Transform> FrontLeftWheelTransform;
+  engine::Ref<engine::Transform> FrontRightWheelTransform;
+  engine::Ref<engine::Transform> RearLeftWheelTransform;
+  engine::Ref<engine::Transform> RearRightWheelTransform;
+  engine::Ref<Tyx_WheelCollider> FrontLeftWheelCollider;
+  engine::Ref<Tyx_WheelCollider> FrontRightWheelCollider;
+  engine::Ref<Tyx_WheelCollider> RearLeftWheelCollider;
+  engine::Ref<Tyx_WheelCollider> RearRightWheelCollider;
+  std::vector<engine::Ref<Tyx_WheelCollider>> allWheelColliders;
+  // Further rear wheels (trucks): models and wheels of the same index.
+  std::vector<engine::Ref<engine::Transform>> ExtraRearWheelsTransform;
+  std::vector<engine::Ref<Tyx_WheelCollider>> ExtraRearWheelsCollider;
+  bool applyEngineTorqueToExtraRearWheelColliders = true;
+  engine::Ref<engine::Transform> SteeringWheel;
+  engine::Quaternion orgSteeringWheelRot{0.0f, 0.0f, 0.0f, 0.0f};  // all zero: not taken yet
+  SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
+  float steeringWheelAngleMultiplier = 3.0f;
+  WheelType _wheelTypeChoise = WheelType::RWD;
+  float biasedWheelTorque = 100.0f;  // % of the torque to the rear axle in BIASED
+  engine::Ref<engine::Transform> COM;
+
+  // --- Control flags -------------------------------------------------------------------------
+  bool canControl = true;
+  bool remoteControl = false;
+  bool engineRunning = false;
+  bool semiAutomaticGear = false;
+  bool canGoReverseNow = false;
+
+  // --- Engine, gearbox, steering, fuel and heat ------------------------------------------------
+  std::vector<float> targetSpeedForGear;
+  std::vector<float> maxSpeedForGear;
+  float engineTorque = 2000.0f;
+  float brakeTorque = 2000.0f;
+  float minEngineRPM = 1000.0f;
+  float maxEngineRPM = 7000.0f;
+  float engineInertia = 1.0f;
+  bool useRevLimiter = true;
+  bool useExhaustFlame = true;
+  bool useClutchMarginAtFirstGear = true;
+  bool steerAngleSensitivityAdjuster = false;
+  float steerAngle = 40.0f;
+  float highspeedsteerAngle = 15.0f;
+  float highspeedsteerAngleAtspeed = 100.0f;
+  float antiRollFrontHorizontal = 5000.0f;
+  float antiRollRearHorizontal = 5000.0f;
+  float antiRollVertical = 0.0f;
+  float downForce = 25.0f;
+  float speed = 0.0f;  // km/h
+  float orgMaxSpeed = 0.0f;
+  float maxspeed = 220.0f;  // km/h
+  float resetTime = 0.0f;
+  float orgSteerAngle = 0.0f;
+  bool useFuelConsumption = false;
+  float fuelTankCapacity = 62.0f;
+  float fuelTank = 62.0f;
+  float fuelConsumptionRate = 0.1f;
+  bool useEngineHeat = false;
+  float engineHeat = 15.0f;
+  float engineCoolingWaterThreshold = 60.0f;
+  float engineHeatRate = 1.0f;
+  float engineCoolRate = 1.0f;
+  int currentGear = 0;
+  int totalGears = 6;
+  float gearShiftingDelay = 0.35f;  // s
+  float gearShiftingThreshold = 0.85f;
+  float clutchInertia = 0.25f;
+  float orgGearShiftingThreshold = 0.0f;
+  bool changingGear = false;
+  bool NGear = false;  // neutral held
+  int direction = 1;   // 1 forward, -1 reverse, 0 neutral
+  float launched = 0.0f;
+  bool autoGenerateGearCurves = true;
+  bool autoGenerateTargetSpeedsForChangingGear = true;
+
+  // --- Sound -----------------------------------------------------------------------------------
+  engine::AssetRef<engine::audio::AudioClip> engineStartClip;
+
+  // --- Contact sparks --------------------------------------------------------------------------
+  engine::Ref<engine::GameObject> allContactParticles;
+
+  // --- Inputs and engine speed -------------------------------------------------------------------
+  float gasInput = 0.0f;
+  float brakeInput = 0.0f;
+  float steerInput = 0.0f;  // -1..1, positive right
+  float clutchInput = 0.0f;  // 1 disengaged
+  float handbrakeInput = 0.0f;
+  float boostInput = 1.0f;  // 1 no boost
+  bool cutGas = false;      // rev limiter
+  float idleInput = 0.0f;
+  float fuelInput = 0.0f;  // 1: the engine gets fuel
+  bool permanentGas = false;
+  float rawEngineRPM = 0.0f;
+  float engineRPM = 0.0f;
+
+  // --- Visuals and lights ------------------------------------------------------------------------
+  engine::Ref<engine::GameObject> chassis;
+  bool lowBeamHeadLightsOn = false;
+  bool highBeamHeadLightsOn = false;
+  IndicatorsOn indicatorsOn = IndicatorsOn::Off;
+  float indicatorTimer = 0.0f;  // s
+
+  // --- Damage --------------------------------------------------------------------------------------
+  bool useDamage = true;
+
+  // --- Stability aids ------------------------------------------------------------------------------
+  bool ABS = true;
+  bool TCS = true;
+  bool ESP = true;
+  bool steeringHelper = true;
+  bool tractionHelper = true;
+  float ABSThreshold = 0.35f;
+  float TCSThreshold = 0.5f;
+  float TCSStrength = 1.0f;
+  float ESPThreshold = 0.25f;
+  float ESPStrength = 0.5f;
+  float steerHelperLinearVelStrength = 0.1f;
+  float steerHelperAngularVelStrength = 0.1f;
+  float tractionHelperStrength = 0.1f;
+  bool ABSAct = false;
+  bool TCSAct = false;
+  bool ESPAct = false;
+  bool underSteering = false;
+  bool overSteering = false;
+  bool driftingNow = false;
+  float driftAngle = 0.0f;
+  bool applyCounterSteering = true;
+  float counterSteeringFactor = 1.0f;
+  float frontSlip = 0.0f;
+  float rearSlip = 0.0f;
+
+  // --- Turbo and nitro ------------------------------------------------------------------------------
+  float turboBoost = 0.0f;
+  float NoS = 100.0f;
+  float NoSConsumption = 25.0f;
+  float NoSRegenerateTime = 10.0f;
+  bool useNOS = false;
+  bool useTurbo = false;
+  float rpmDot = 0.0f;  // engineRPM / maxEngineRPM
+  float RpmDot() const { return rpmDot; }
+
+  // --- Derived inputs: every consumer reads these, not the raw fields ---------------------------------
+  // The fuel flag while the tank holds fuel; an empty tank stops a running engine.
+  float _fuelInput();
+  // Gas with the pedals swapped in reverse under the automatic gearbox; 0 without fuel, during
+  // a gear change or at the rev limiter.
+  float _gasInput();
+  void Set_gasInput(float value) { gasInput = value; }
+  float _brakeInput();
+  void Set_brakeInput(float value) { brakeInput = value; }
+  // The boost factor while nitro is on, stocked above 5 and the gas at least half down; else 1.
+  float _boostInput();
+  float _steerInput() const { return steerInput + _counterSteerInput(); }
+  float _counterSteerInput() const { return applyCounterSteering ? driftAngle * counterSteeringFactor : 0.0f; }
+  bool automaticGear();
+  bool autoReverse();
+  bool runEngineAtAwake();
+
+  // --- Driving interface ------------------------------------------------------------------------------
+  // Parked (start false), driven here by a person or an AI, or a remote copy (start, not local).
+  void Activate(bool start, bool local, bool human);
+  // Begins the delayed start; with `instantStart` the engine runs at once.
+  void StartEngine();
+  void StartEngine(bool instantStart);
+  // Fuel off and engine stopped at once; a start still waiting is dropped.
+  void KillEngine();
+  void SetEngine(bool state);
+  void SetCanControl(bool state) { canControl = state; }
+  void KillOrStartEngine();
+  // Manual shifting: up from reverse goes to first; down from first engages reverse.
+  void GearShiftUp();
+  void GearShiftDown();
+
+  // Editor helper: one wheel object with an engine wheel collider and a Tyx_WheelCollider per
+  // wheel model, under a new child "Wheel Colliders", then the four wheel fields set. Without
+  // all four wheel models it logs and makes nothing.
+  void CreateWheelColliders();
+
+  // The device's settings asset, cached on first use.
+  Tyx_Settings& TyxSettings();
+
+  void CreationStep() override;
+  void EnableStep() override;
+  void FrameStep() override;
+  void PhysicsStep() override;
+  void DestroyStep() override;
+  void ClonedStep(const engine::CloneMap& map) override;
+
+ private:
+  engine::Routine AnnounceAtEndOfFrame();
+  engine::Routine StartEngineDelayed(std::uint64_t ticket);
+  engine::Routine ChangeGear(int gear);
+  // Ends every start still waiting.
+  void StopEngineAndStarts();
+  // The names of the pieces a car cannot run without that it lacks ("" when complete).
+  std::string MissingPieces() const;
+  void ApplyBehaviorPreset();
+  void ReadLocalInputs();
+  void UpsideDownReset(float dt);
+  void TurnSteeringWheel();
+  // The automatic gearbox: the settings' automatic gear and not semi-automatic.
+  bool AutomaticBox();
+
+  Tyx_Settings* settings_ = nullptr;
+  std::uint64_t engineStartTicket_ = 0;
+};
+
+}  // namespace game
