@@ -1,0 +1,14 @@
+#pragma once
+// The HUD's calls by name, with their argument kinds: the registration and the callers both
+// use these constants. The texts are the names the scene data and the game use.
+
+#include "engine/core/call_name.h"
+
+namespace game::hud_calls {
+
+using engine::CallName;
+
+// An interactive object's interaction, started by name (a wiper repeats it after a delay).
+inline constexpr CallName<bool> kDoInteraction{"DoInteraction"};  // isOnline
+
+}  // namespace game::hud_calls
