@@ -28,6 +28,9 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterFoundationContent(*app);
   game::RegisterMatchContent(*app);
   AddFoundationTemplates(*app);
+  // Physics layers of the match: players and cars (a spawn point near one counts as taken).
+  app->SetLayer(8, "Player");
+  app->SetLayer(9, "Car");
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "content/ui_parts.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/resources.h"
+#include "engine/net/view.h"
 #include "engine/prefs/json_resource.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -39,21 +41,6 @@ namespace lobby_calls = game::lobby_calls;
 
 // Seconds between the notice being (or having been) accepted and the hand-over to the menu.
 constexpr float kStartUpDelay = 1.0f;
-
-GameObject* Child(const std::string& name, GameObject* parent) {
-  GameObject* go = GameObject::Create(name);
-  if (parent != nullptr) go->transform().SetParent(&parent->transform(), false);
-  return go;
-}
-
-// A rectangle stretched over its parent.
-ui::RectTransform& Stretch(GameObject& go) {
-  ui::RectTransform& rect = ui::RectOf(go);
-  rect.SetAnchorMin({0.0f, 0.0f});
-  rect.SetAnchorMax({1.0f, 1.0f});
-  rect.SetSizeDelta({0.0f, 0.0f});
-  return rect;
-}
 
 void Camera() {
   GameObject* go = GameObject::Create("Main Camera");
@@ -288,8 +275,13 @@ void AddStartUpScenes(engine::AppContent& app) {
 void AddPreloaderScene(engine::AppContent& app) { app.AddScene("Preloader", BuildPreloader); }
 
 void AddFoundationTemplates(engine::AppContent& app) {
-  // The player object's components come with the player characters.
-  app.AddTemplate("MPlayer3", [] { return GameObject::Create("MPlayer3"); });
+  // The player object's components come with the player characters; its view makes it one
+  // networked object with a copy on every device of the room.
+  app.AddTemplate("MPlayer3", [] {
+    GameObject* root = GameObject::Create("MPlayer3");
+    root->AddComponent<engine::net::NetView>();
+    return root;
+  });
   app.AddTemplate("OneShotAudio", [] {
     GameObject* go = GameObject::Create("OneShotAudio");
     go->AddComponent<engine::audio::AudioSource>()->SetPlayOnAwake(false);

@@ -54,8 +54,4 @@ void AddLevelScenes(engine::AppContent& app) {
   }
 }
 
-// Filled by the match objects and the spawn points as they come.
-void AddMatchObjects(const LevelLayout&, std::string_view) {}
-void AddSpawnPoints(const LevelLayout&) {}
-
 }  // namespace content

@@ -7,11 +7,14 @@
 // "City2" to the build list; call it after AddStartUpScenes and before AddPreloaderScene, so
 // the levels take build indices 2 and 3 and the preloader stays last.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "game/foundation/team.h"
 
 namespace content {
 
@@ -27,6 +30,23 @@ struct LevelPose {
   }
 };
 
+// One spawn point: its object name, team (as its number), place and heading (degrees about
+// Y; 0 faces +Z).
+struct SpawnEntry {
+  std::string name;
+  game::Team team = game::Team::Default;
+  engine::Vector3 position;
+  float yaw = 0.0f;
+
+  template <class V>
+  void Fields(V& v) {
+    v("name", name);
+    v("team", team);
+    v("position", position);
+    v("yaw", yaw);
+  }
+};
+
 class LevelLayout : public engine::Asset {
  public:
   // Extent of the map in metres along x and z, centred on the origin.
@@ -36,6 +56,7 @@ class LevelLayout : public engine::Asset {
   float groundThickness = 1.0f;
   // The overview camera shown before the local player exists.
   LevelPose roomCamera{{0.0f, 80.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
+  std::vector<SpawnEntry> spawns;
 
   engine::Vector3 GroundCenter() const { return {0.0f, groundTop - groundThickness / 2.0f, 0.0f}; }
   engine::Vector3 GroundSize() const { return {size.x, groundThickness, size.y}; }
@@ -46,6 +67,7 @@ class LevelLayout : public engine::Asset {
     v("groundTop", groundTop);
     v("groundThickness", groundThickness);
     v("roomCamera", roomCamera);
+    v("spawns", spawns);
   }
 };
 

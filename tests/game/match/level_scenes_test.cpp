@@ -9,6 +9,7 @@
 #include "content/match_scenes.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/net/client.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -35,6 +36,12 @@ TEST_F(LevelScenesTest, CitiesFollowTheMenuAndThePreloaderStaysLast) {
 
 // Each city stands on one static grey box whose top is y = 0 over the whole 400 x 400 m map.
 TEST_F(LevelScenesTest, EachCityStandsOnAGroundBoxWithItsTopAtZero) {
+  // A level opened outside a room goes back to the start; an offline room keeps it open.
+  engine::net::Client& client = engine::net::Client::Current();
+  client.SetOfflineMode(true);
+  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  Frames(1);
+  ASSERT_TRUE(client.IsInRoom());
   for (const std::string city : {"City1", "City2"}) {
     const auto* layout = engine::Resources::Load<content::LevelLayout>("Levels/" + city);
     ASSERT_NE(layout, nullptr) << city;

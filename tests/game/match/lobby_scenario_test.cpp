@@ -264,13 +264,15 @@ TEST_F(LobbyScenario, QuickPlayAloneRetriesUntilTheDeadlineThenCreatesAHiddenRoo
         {"TimeRoom", Value(300)}, {"GamePerRounds", Value(std::string("1"))}, {"LevelName", Value(level)},
         {"MaxLives", Value(3)},   {"C0", Value(0)},                          {"C1", Value(0)},
     };
-    EXPECT_EQ(room->properties, expected);
+    engine::ValueTextTable made = room->properties;
+    made.erase("CurrentTimeRoom");  // the level's round clock has started
+    EXPECT_EQ(made, expected);
     const engine::net::Player* me = client.LocalPlayer();
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(me->Get<bool>("Dead"), false);
     EXPECT_EQ(me->Get<std::string>("Ready"), "True");
     EXPECT_EQ(me->Get<bool>("MatchStart"), true);
-    EXPECT_TRUE(client.queuePaused());
+    EXPECT_FALSE(client.queuePaused());  // the level's match controller resumed it
     EXPECT_TRUE(game::kz_Lobby::FromGame());
     EXPECT_TRUE(game::GameData::QuickPlay());
   });
@@ -379,7 +381,7 @@ TEST_F(LobbyScenario, KeysOfAnEarlierRoomDoNotTravelIntoTheNext) {
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(me->Get<bool>("IsSpawned"), false);
     EXPECT_EQ(me->properties.count("team"), 0u);
-    EXPECT_EQ(me->properties.count("Lives"), 0u);
+    EXPECT_EQ(me->Get<int>("Lives"), 3);  // the level's start gives the room's lives
     EXPECT_EQ(me->Get<bool>("Dead"), false);
   });
 }
@@ -389,10 +391,13 @@ TEST_F(LobbyScenario, BackFromAMatchTheMenuReconnectsQuietlyAndOnlyARealLossShow
   ASSERT_TRUE(WaitShown(d, "Main"));
   Tap(d, "Main/QuickPlay");
   ASSERT_TRUE(harness_.RunUntil([&] { return InLevel(d); }, 10.0));
-  ASSERT_TRUE(On(d, [] { return Client::Current().queuePaused() && game::kz_Lobby::FromGame(); }));
+  ASSERT_TRUE(On(d, [] { return game::kz_Lobby::FromGame(); }));
 
   // The level's end loads the menu with the room still joined and the queue paused.
-  On(d, [] { SceneManager::LoadScene("MainMenu"); });
+  On(d, [] {
+    Client::Current().PauseQueue(true);
+    SceneManager::LoadScene("MainMenu");
+  });
   ASSERT_TRUE(WaitShown(d, "Main"));
   EXPECT_FALSE(Shown(d, "FailToConnect"));
   On(d, [] {

@@ -1,0 +1,28 @@
+#pragma once
+// Small builders the scene builders share for interface objects.
+
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/ui/canvas.h"
+
+namespace content {
+
+// A new object named `name` under `parent` (at the top of the scene when null), keeping its
+// local pose.
+inline engine::GameObject* Child(const std::string& name, engine::GameObject* parent) {
+  engine::GameObject* go = engine::GameObject::Create(name);
+  if (parent != nullptr) go->transform().SetParent(&parent->transform(), false);
+  return go;
+}
+
+// A rectangle stretched over its parent.
+inline engine::ui::RectTransform& Stretch(engine::GameObject& go) {
+  engine::ui::RectTransform& rect = engine::ui::RectOf(go);
+  rect.SetAnchorMin({0.0f, 0.0f});
+  rect.SetAnchorMax({1.0f, 1.0f});
+  rect.SetSizeDelta({0.0f, 0.0f});
+  return rect;
+}
+
+}  // namespace content
