@@ -41,6 +41,7 @@ class RoadRun {
     settings.index = index;
     settings.name = "device-" + std::to_string(index);
     settings.seed = setup_.seed * 1000003ULL + static_cast<std::uint64_t>(index);
+    settings.consoleLogLevel = engine::LogLevel::Error;
     const int d = harness_.AddDevice(settings);
     engine::Device& device = *harness_.device(d);
     road_.Follow(device);
