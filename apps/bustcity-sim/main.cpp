@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/program_main.h"
 #include "content/app_content.h"
 #include "engine/core/device.h"
 #include "engine/core/scene.h"
@@ -36,7 +36,7 @@
 #include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
 #include "sim/harness.h"
-#include "sim/match_road.h"
+#include "apps/bustcity-sim/match_road.h"
 
 namespace {
 
@@ -128,16 +128,16 @@ int Run(const Options& options) {
   harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
   // Declared before the simulation: the devices' events point into it until they go.
   std::vector<std::unique_ptr<Road>> roads;
-  sim::MatchRoadSettings roadSettings;
+  simulator::MatchRoadSettings roadSettings;
   roadSettings.roundTime = options.roundTime;
   roadSettings.stagger = options.stagger;
   roadSettings.matches = options.matches;
   roadSettings.linkDelay = options.delay;
   roadSettings.linkJitter = options.jitter;
   if (options.matches > 0) roadSettings.pictures = out;
-  std::unique_ptr<sim::MatchRoad> match;
+  std::unique_ptr<simulator::MatchRoad> match;
   sim::Harness sim(content, harnessOptions);
-  match = std::make_unique<sim::MatchRoad>(roadSettings, [&sim] { return sim.now(); });
+  match = std::make_unique<simulator::MatchRoad>(roadSettings, [&sim] { return sim.now(); });
 
   for (int i = 0; i < options.devices; ++i) {
     engine::DeviceSettings settings;
@@ -153,7 +153,7 @@ int Run(const Options& options) {
     roads.push_back(std::make_unique<Road>());
     roads.back()->Follow(*device);
     match->Follow(*device);
-    sim::PrepareRoadDevice(*device, i, roadSettings);
+    simulator::PrepareRoadDevice(*device, i, roadSettings);
     engine::Device::Scope scope(*device);
     engine::SceneManager::LoadScene(0);
   }
@@ -232,7 +232,7 @@ int Run(const Options& options) {
   report["match"] = match->Report();
   for (const std::string& line : match->Lines()) std::printf("%s\n", line.c_str());
   bool checksHold = true;
-  for (const sim::RoadCheck& c : match->Checks()) {
+  for (const simulator::RoadCheck& c : match->Checks()) {
     std::printf("check %s: %s%s%s\n", c.name.c_str(), c.ok ? "ok" : "FAILED", c.detail.empty() ? "" : ", ",
                 c.detail.c_str());
     checksHold = checksHold && c.ok;
@@ -288,19 +288,5 @@ int main(int argc, char** argv) {
   for (CLI::Option* option : app.get_options()) {
     if (option->get_name() != "--round-time") option->capture_default_str();
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // Help and version print and end well; a bad option means the run cannot start.
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
-    return Run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bustcity-sim: %s\n", e.what());
-    return 1;
-  } catch (...) {
-    std::fprintf(stderr, "bustcity-sim: unknown exception\n");
-    return 1;
-  }
+  return apps::ParseAndRun(app, argc, argv, "bustcity-sim", [&] { return Run(options); });
 }

@@ -13,12 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "apps/program_main.h"
 #include "content/app_content.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -123,18 +123,5 @@ int main(int argc, char** argv) {
   app.add_option("--seed", options.seed, "seed of the device's random");
   app.add_option("--log-level", options.logLevel, "lowest level printed to stderr: info, warning, error, off");
   for (CLI::Option* option : app.get_options()) option->capture_default_str();
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
-    return Run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bustcity: %s\n", e.what());
-    return 1;
-  } catch (...) {
-    std::fprintf(stderr, "bustcity: unknown exception\n");
-    return 1;
-  }
+  return apps::ParseAndRun(app, argc, argv, "bustcity", [&] { return Run(options); });
 }

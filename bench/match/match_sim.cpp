@@ -21,7 +21,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "sim/harness.h"
-#include "sim/match_road.h"
+#include "apps/bustcity-sim/match_road.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ void BM_MatchSim(benchmark::State& state) {
     options.simulation.threads = threads;
     options.up = options.down = netservice::LinkConditions{0.05, 0.0, 0.0};
     sim::Harness harness(content::MakeAppContent(), options);
-    sim::MatchRoadSettings road;
+    simulator::MatchRoadSettings road;
     road.roundTime = 120;
     road.stagger = 8.0;
     road.linkDelay = 0.05;
-    sim::MatchRoad recorder(road, [&harness] { return harness.now(); });
+    simulator::MatchRoad recorder(road, [&harness] { return harness.now(); });
     for (int i = 0; i < kDevices; ++i) {
       engine::DeviceSettings settings;
       settings.index = i;
@@ -47,7 +47,7 @@ void BM_MatchSim(benchmark::State& state) {
       const int d = harness.AddDevice(settings);
       engine::Device& device = *harness.device(d);
       recorder.Follow(device);
-      sim::PrepareRoadDevice(device, i, road);
+      simulator::PrepareRoadDevice(device, i, road);
       engine::Device::Scope scope(device);
       engine::SceneManager::LoadScene(0);
     }

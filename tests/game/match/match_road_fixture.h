@@ -15,7 +15,7 @@
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_round_time.h"
 #include "sim/harness.h"
-#include "sim/match_road.h"
+#include "apps/bustcity-sim/match_road.h"
 
 namespace match_test {
 
@@ -45,9 +45,9 @@ class RoadRun {
     const int d = harness_.AddDevice(settings);
     engine::Device& device = *harness_.device(d);
     road_.Follow(device);
-    sim::MatchRoadSettings road = Settings(setup_);
+    simulator::MatchRoadSettings road = Settings(setup_);
     road.matches = matches;
-    sim::PrepareRoadDevice(device, index, road);
+    simulator::PrepareRoadDevice(device, index, road);
     engine::Device::Scope scope(device);
     engine::SceneManager::LoadScene(0);
     return d;
@@ -76,14 +76,14 @@ class RoadRun {
   // Every failed check with its detail, for a readable failure.
   std::string FailedChecks() const {
     std::string out;
-    for (const sim::RoadCheck& c : road_.Checks()) {
+    for (const simulator::RoadCheck& c : road_.Checks()) {
       if (!c.ok) out += c.name + ": " + c.detail + "\n";
     }
     return out;
   }
 
   sim::Harness& harness() { return harness_; }
-  sim::MatchRoad& road() { return road_; }
+  simulator::MatchRoad& road() { return road_; }
 
  private:
   static sim::HarnessOptions Options(const RoadSetup& setup) {
@@ -92,8 +92,8 @@ class RoadRun {
     o.up = o.down = setup.link;
     return o;
   }
-  static sim::MatchRoadSettings Settings(const RoadSetup& setup) {
-    sim::MatchRoadSettings s;
+  static simulator::MatchRoadSettings Settings(const RoadSetup& setup) {
+    simulator::MatchRoadSettings s;
     s.roundTime = setup.roundTime;
     s.stagger = setup.stagger;
     s.matches = setup.matches;
@@ -104,7 +104,7 @@ class RoadRun {
 
   RoadSetup setup_;
   sim::Harness harness_;
-  sim::MatchRoad road_;
+  simulator::MatchRoad road_;
 };
 
 }  // namespace match_test

@@ -1,4 +1,4 @@
-#include "sim/match_road.h"
+#include "apps/bustcity-sim/match_road.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@
 #include "game/match/kz_spawn_point.h"
 #include "game/match/lobby_settings.h"
 
-namespace sim {
+namespace simulator {
 
 namespace {
 
@@ -513,4 +513,4 @@ bool MatchRoad::ChecksHold() const {
   return true;
 }
 
-}  // namespace sim
+}  // namespace simulator

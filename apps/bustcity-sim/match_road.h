@@ -24,7 +24,7 @@
 
 #include "engine/core/device.h"
 
-namespace sim {
+namespace simulator {
 
 struct MatchRoadSettings {
   int roundTime = -1;       // seconds of a created room's round; below 0 the asset's own
@@ -76,4 +76,4 @@ class MatchRoad {
   std::vector<std::unique_ptr<Record>> records_;
 };
 
-}  // namespace sim
+}  // namespace simulator
