@@ -30,6 +30,9 @@ namespace {
 
 constexpr double kPhysicsStep = 0.02;
 constexpr const char* kPlayerTemplate = "MPlayer3";
+// Metres a label's character and line take in the round-end picture at 1 px per metre.
+constexpr float kLabelCharWidth = 7.0f;
+constexpr float kLabelLineHeight = 14.0f;
 
 std::string TeamName(int team) {
   switch (static_cast<game::Team>(team)) {
@@ -133,12 +136,19 @@ void DrawRoundEnd(engine::Device& device, const std::filesystem::path& folder, c
     }
   }
   engine::net::Client& client = engine::net::Client::Of(device);
+  // Players at one place get their names one below the other; names on the right half of the
+  // map go to the left of their dot, so that they stay inside the picture.
+  std::map<std::pair<int, int>, int> namesAt;
   for (engine::net::NetView* view : engine::FindAll<engine::net::NetView>()) {
     if (view->templateName() != kPlayerTemplate) continue;
     const engine::Vector3 at = view->transform().position();
     options.circles.push_back({at, 2.0f, engine::Color::white, true});
     const engine::net::Player* owner = client.GetPlayer(view->ownerActor());
-    options.labels.push_back({at + engine::Vector3(3.0f, 0, 3.0f), owner != nullptr ? owner->nickname : "?",
+    const std::string name = owner != nullptr ? owner->nickname : "?";
+    const int below = namesAt[{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.z))}]++;
+    const float width = static_cast<float>(name.size()) * kLabelCharWidth;
+    const float x = at.x > 0.0f ? at.x - 3.0f - width : at.x + 3.0f;
+    options.labels.push_back({engine::Vector3(x, 0, at.z + 6.0f - kLabelLineHeight * static_cast<float>(below)), name,
                               engine::Color::white, 1});
   }
   std::string file = room + "-" + level + "-round" + std::to_string(round) + ".png";
