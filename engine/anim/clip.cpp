@@ -1,9 +1,9 @@
 #include "engine/anim/clip.h"
 
-#include <array>
 #include <cctype>
 
 #include "engine/anim/animation.h"
+#include "engine/core/inline_list.h"
 #include "engine/core/log.h"
 #include "engine/core/methods.h"
 #include "engine/core/value.h"
@@ -168,12 +168,9 @@ void Apply(GameObject& root, Group& g, std::set<std::string>& logged) {
 }  // namespace
 
 void SampleClip(const AnimationClip& clip, float time, GameObject& root, std::set<std::string>& logged) {
-  // The properties of one clip, on the stack for a clip of up to kInline of them.
-  constexpr std::size_t kInline = 16;
-  std::array<Group, kInline> inlineGroups;
-  std::vector<Group> moreGroups;
-  std::size_t count = 0;
-  auto at = [&](std::size_t i) -> Group& { return i < kInline ? inlineGroups[i] : moreGroups[i - kInline]; };
+  // The properties of one clip, on the stack for a clip of up to 16 of them.
+  InlineList<Group, 16> groups;
+  auto at = [&](std::size_t i) -> Group& { return groups[i]; };
   for (const CurveBinding& b : clip.curves) {
     std::string_view prop = b.property;
     const auto dot = prop.rfind('.');
@@ -181,14 +178,13 @@ void SampleClip(const AnimationClip& clip, float time, GameObject& root, std::se
     const int channel = dot == std::string_view::npos ? -1 : ChannelIndex(prop.substr(dot + 1), color);
     const std::string_view base = channel < 0 ? prop : prop.substr(0, dot);
     Group* g = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
       Group& existing = at(i);
       if (existing.base == base && existing.first->path == b.path && existing.first->type == b.type) g = &existing;
     }
     if (g == nullptr) {
-      if (count >= kInline) moreGroups.emplace_back();
-      g = &at(count++);
-      *g = Group{};
+      groups.push_back(Group{});
+      g = &at(groups.size() - 1);
       g->first = &b;
       g->base = base;
     }
@@ -203,7 +199,7 @@ void SampleClip(const AnimationClip& clip, float time, GameObject& root, std::se
       g->keyed[channel] = true;
     }
   }
-  for (std::size_t i = 0; i < count; ++i) Apply(root, at(i), logged);
+  for (std::size_t i = 0; i < groups.size(); ++i) Apply(root, at(i), logged);
 }
 
 }  // namespace engine::anim

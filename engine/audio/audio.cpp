@@ -350,17 +350,23 @@ AudioClip* AudioSystem::FindClip(std::string_view name) const {
   return nullptr;
 }
 
+PlayRecord& PlayLog::Add() {
+  if (records_.empty()) records_.resize(capacity_);  // once, at the device's first start
+  if (count_ < capacity_) return records_[(first_ + count_++) % capacity_];
+  PlayRecord& oldest = records_[first_];
+  first_ = (first_ + 1) % capacity_;
+  return oldest;
+}
+
 void AudioSystem::Record(const AudioSource& source, const AudioClip& clip, bool oneShot) {
-  PlayRecord r;
-  r.clip = clip.name();
-  r.object = source.gameObject().name();
+  PlayRecord& r = playLog_.Add();
+  r.clip.assign(clip.name());
+  r.object.assign(source.gameObject().name());
   r.position = source.transform().position();
   r.level = source.AudibleVolume();
   r.time = device_.time().unscaledTime;
   r.frame = device_.time().frameCount;
   r.oneShot = oneShot;
-  playLog_.push_back(std::move(r));
-  while (playLog_.size() > kPlayLogCapacity) playLog_.pop_front();
 }
 
 void AudioSystem::Register(AudioSource& source) {

@@ -8,7 +8,7 @@
 // the listener pause holds every source that does not ignore it.
 
 #include <cstdint>
-#include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -303,6 +303,61 @@ struct PlayRecord {
   bool oneShot = false;
 };
 
+// The last `capacity` play starts, oldest first, in a ring whose records keep their strings'
+// storage: once the ring has filled, a start copies its names without allocating.
+class PlayLog {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PlayRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PlayRecord*;
+    using reference = const PlayRecord&;
+    Iterator(const PlayLog* log, std::size_t i) : log_(log), i_(i) {}
+    const PlayRecord& operator*() const { return (*log_)[i_]; }
+    const PlayRecord* operator->() const { return &(*log_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++i_;
+      return was;
+    }
+    bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const PlayLog* log_;
+    std::size_t i_;
+  };
+
+  explicit PlayLog(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The i-th oldest.
+  const PlayRecord& operator[](std::size_t i) const { return records_[(first_ + i) % capacity_]; }
+  const PlayRecord& front() const { return (*this)[0]; }
+  const PlayRecord& back() const { return (*this)[count_ - 1]; }
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, count_); }
+  void clear() {
+    first_ = 0;
+    count_ = 0;
+  }
+  // The record of a new start, in place of the oldest once full; its fields hold what they
+  // held before and are all written by the caller.
+  PlayRecord& Add();
+
+ private:
+  std::size_t capacity_;
+  std::vector<PlayRecord> records_;  // the ring, made at the first start
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
 class AudioSystem {
  public:
   static constexpr std::size_t kPlayLogCapacity = 256;
@@ -331,7 +386,7 @@ class AudioSystem {
   AudioClip* FindClip(std::string_view name) const;
 
   // The last kPlayLogCapacity play starts, oldest first.
-  const std::deque<PlayRecord>& playLog() const { return playLog_; }
+  const PlayLog& playLog() const { return playLog_; }
   void ClearPlayLog() { playLog_.clear(); }
 
   // Advances every live source by the frame's unscaled time (the AfterLate phase).
@@ -354,7 +409,7 @@ class AudioSystem {
   std::vector<std::unique_ptr<AudioClip>> clips_;
   std::vector<Ref<AudioSource>> sources_;
   std::vector<Ref<AudioListener>> listeners_;
-  std::deque<PlayRecord> playLog_;
+  PlayLog playLog_{kPlayLogCapacity};
 };
 
 }  // namespace engine::audio

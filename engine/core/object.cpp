@@ -1,11 +1,11 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "engine/core/device.h"
 #include "engine/core/device_runtime.h"
+#include "engine/core/inline_list.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 
@@ -291,25 +291,17 @@ void BroadcastHooks(GameObject& root, std::uint32_t hooks) {
 }
 
 int SendHook(GameObject& object, std::uint32_t hooks, const std::function<void(Behaviour&)>& call) {
-  // The snapshot stays on the stack for an object with up to kInline such behaviours.
-  constexpr std::size_t kInline = 8;
-  std::array<Ref<Behaviour>, kInline> inlineList;
-  std::vector<Ref<Behaviour>> more;
-  std::size_t count = 0;
+  // The snapshot stays on the stack for an object with up to 8 such behaviours.
+  InlineList<Ref<Behaviour>, 8> snapshot;
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
     Component& c = object.componentAt(i);
     if (c.pendingDestroy() || !IsBehaviour(c)) continue;
     if ((c.GetType().hooks & hooks) == 0) continue;
-    if (count < kInline) {
-      inlineList[count] = Ref<Behaviour>(static_cast<Behaviour*>(&c));
-    } else {
-      more.emplace_back(static_cast<Behaviour*>(&c));
-    }
-    ++count;
+    snapshot.push_back(Ref<Behaviour>(static_cast<Behaviour*>(&c)));
   }
   int called = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = (i < kInline ? inlineList[i] : more[i - kInline]).get();
+  for (std::size_t i = 0; i < snapshot.size(); ++i) {
+    Behaviour* b = snapshot[i].get();
     if (b == nullptr || b->pendingDestroy() || !b->isActiveAndEnabled()) continue;
     call(*b);
     ++called;

@@ -44,7 +44,7 @@ struct SimulationOptions {
   int threads = 1;  // devices due at one instant run on up to this many threads
   // Wall seconds the due frames of an instant must be expected to cost together before they
   // are shared between threads (0: always shared).
-  double shareAbove = 1e-3;
+  double shareAbove = 20e-6;
 };
 
 class Simulation {
@@ -101,6 +101,7 @@ class Simulation {
     std::int64_t frames = 0;
     bool paused = false;
     bool removeAfterFrame = false;  // removed from inside its own frame
+    double cost = 0.0;              // wall seconds of its frames, smoothed (0: none measured)
   };
   double Interval(Slot& slot);
   // The earliest due time of a runnable device, or a negative number.
@@ -118,6 +119,7 @@ class Simulation {
   std::vector<std::size_t> due_;      // slots due at this instant
   std::vector<double> dueDt_;
   std::vector<double> dueCost_;       // wall seconds of each due frame
+  std::vector<std::size_t> dueOrder_;  // the order due frames are handed out in
   double frameCost_ = 0.0;            // a frame's wall seconds, smoothed
   bool parallel_ = false;             // frames are running on several threads
 };

@@ -1,7 +1,6 @@
 #include "engine/ui/event_system.h"
 
-#include <array>
-
+#include "engine/core/inline_list.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
 
@@ -75,20 +74,14 @@ bool ExecuteEvents::Execute(GameObject* object, EventTriggerType type, PointerEv
   if (object == nullptr || object->pendingDestroy() || !object->activeInHierarchy()) return false;
   // Over a snapshot of handles: a handler may add or destroy components. It stays on the
   // stack for an object with up to kInline handlers.
-  constexpr std::size_t kInline = 8;
-  std::array<Ref<Component>, kInline> inlineTargets;
-  std::vector<Ref<Component>> more;
-  std::size_t count = 0;
+  InlineList<Ref<Component>, 8> targets;
   for (std::size_t i = 0; i < object->componentCount(); ++i) {
     Component& c = object->componentAt(i);
-    if (!Takes(c, type)) continue;
-    if (count < kInline) inlineTargets[count] = Ref<Component>(&c);
-    else more.emplace_back(&c);
-    ++count;
+    if (Takes(c, type)) targets.push_back(Ref<Component>(&c));
   }
   bool any = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = (i < kInline ? inlineTargets[i] : more[i - kInline]).get();
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    Component* c = targets[i].get();
     if (c == nullptr || !Live(*c) || !object->activeInHierarchy()) continue;
     any = Route(*c, type, &data) || any;
   }

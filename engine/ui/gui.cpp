@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <array>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -36,9 +37,9 @@ ImFontAtlas& SharedFontAtlas() {
 }
 
 // Keys the library edits text with; Return, Tab and Escape stay with the game's code.
-constexpr input::KeyCode kEditKeys[] = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
-                                        input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
-                                        input::KeyCode::ArrowDown};
+constexpr std::array<input::KeyCode, 5> kEditKeys = {input::KeyCode::Backspace, input::KeyCode::ArrowLeft,
+                                                      input::KeyCode::ArrowRight, input::KeyCode::ArrowUp,
+                                                      input::KeyCode::ArrowDown};
 
 ImU32 ToImColor(Color c) {
   const Color32 c32 = Color32::FromColor(c);
@@ -70,8 +71,9 @@ class GuiSystem {
     device.AddPhaseHandler(Phase::AfterGui, [this](Device&) { Close(); });
   }
   ~GuiSystem() {
-    std::unique_lock<std::mutex> turn = open_ ? std::move(turn_) : std::unique_lock<std::mutex>(render::GuiLibraryLock());
-    if (open_) ImGui::SetCurrentContext(nullptr);
+    std::unique_lock<std::mutex> turn =
+        libraryOpen_ ? std::move(turn_) : std::unique_lock<std::mutex>(render::GuiLibraryLock());
+    if (libraryOpen_) ImGui::SetCurrentContext(nullptr);
     // Leaves the current context null when it was this one.
     ImGui::DestroyContext(context_);
   }
@@ -89,6 +91,7 @@ class GuiSystem {
       }
       return nullptr;
     }
+    if (!gui.libraryOpen_) gui.OpenLibrary();
     ImGui::SetCurrentContext(gui.context_);
     return &gui;
   }
@@ -98,16 +101,21 @@ class GuiSystem {
     return device == nullptr ? nullptr : &device->Local<GuiSystem>();
   }
 
+  // The pass's inputs are read at its start. The library's frame (and the process-wide lock it
+  // needs) opens with them at once on a device that has used the GUI, and otherwise at the
+  // first wrapper call: a device that never draws a GUI (a phone in the menu) never waits for
+  // the lock. Until then the pass keeps what the library would have kept of the passes it did
+  // not see (how long the button and each key have been held, the pointer before), and hands
+  // that to the context before its first frame, so a touch or key held from earlier is neither
+  // a new press nor a fresh hold.
   void Open() {
     input::InputState& input = input::DeviceInput::Of(device_);
     const render::Screen& screen = render::Screen::Of(device_);
-    if (!turn_.owns_lock()) turn_.lock();  // held until the pass closes
-    ImGui::SetCurrentContext(context_);
-    ImGuiIO& io = ImGui::GetIO();
+    before_ = now_;
     screenHeight_ = static_cast<float>(screen.height());
-    io.DisplaySize = ImVec2(static_cast<float>(screen.width()), screenHeight_);
+    now_.displaySize = ImVec2(static_cast<float>(screen.width()), screenHeight_);
     const double dt = device_.time().unscaledDt;
-    io.DeltaTime = dt > 1e-6 ? static_cast<float>(dt) : 1e-6f;  // the library refuses a zero step
+    now_.deltaTime = dt > 1e-6 ? static_cast<float>(dt) : 1e-6f;  // the library refuses a zero step
     Vector2 pointer = input.mousePosition();
     bool held = input.GetMouseButton(0);
     pressed_ = input.GetMouseButtonDown(0);
@@ -118,28 +126,55 @@ class GuiSystem {
       pressed_ = touch.phase == input::TouchPhase::Began;
     }
     pointer_ = {pointer.x, screenHeight_ - pointer.y};
-    io.MousePos = ImVec2(pointer_.x, pointer_.y);
-    io.MouseDown[0] = held;
-    for (input::KeyCode key : kEditKeys) io.KeysDown[static_cast<int>(key)] = input.GetKey(key);
+    now_.mousePos = ImVec2(pointer_.x, pointer_.y);
+    now_.mouseDown = held;
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) now_.keysDown[k] = input.GetKey(kEditKeys[k]);
+    // As the library counts a hold: 0 on the frame it begins, -1 while up.
+    auto heldFor = [&](bool down, float was) { return down ? (was < 0.0f ? 0.0f : was + now_.deltaTime) : -1.0f; };
+    now_.mouseDownFor = heldFor(now_.mouseDown, before_.mouseDownFor);
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) {
+      now_.keysDownFor[k] = heldFor(now_.keysDown[k], before_.keysDownFor[k]);
+    }
+    now_.valid = true;
     typed_ = UiSystem::Of(device_).typedText();
     charsFed_ = false;
     consumed_.clear();
-    items_.clear();
+    itemCount_ = 0;
     stack_.clear();
     areas_ = 0;
     rows_ = 0;
-    focusedLast_ = std::move(focusedNow_);
+    focusedLast_.swap(focusedNow_);  // both keep their storage
     focusedNow_.clear();
-    ImGui::NewFrame();
     open_ = true;
+    if (usedLibrary_ || everyPass_) OpenLibrary();
+  }
+
+  void OpenLibrary() {
+    if (!turn_.owns_lock()) turn_.lock();  // held until the pass closes
+    ImGui::SetCurrentContext(context_);
+    if (!usedLibrary_ && before_.valid) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.MousePosPrev = before_.mousePos;
+      io.MouseDownDuration[0] = before_.mouseDownFor;
+      for (std::size_t k = 0; k < kEditKeys.size(); ++k) {
+        io.KeysDownDuration[static_cast<int>(kEditKeys[k])] = before_.keysDownFor[k];
+      }
+    }
+    Feed(now_);
+    ImGui::NewFrame();
+    libraryOpen_ = true;
+    usedLibrary_ = true;
   }
 
   void Close() {
     if (!open_) return;
+    open_ = false;
+    items_.resize(itemCount_);
+    if (!libraryOpen_) return;
     ImGui::SetCurrentContext(context_);
     while (!stack_.empty()) Pop();
     ImGui::Render();
-    open_ = false;
+    libraryOpen_ = false;
     ImGui::SetCurrentContext(nullptr);
     turn_.unlock();
   }
@@ -221,16 +256,24 @@ class GuiSystem {
     return true;
   }
 
-  void Add(GUIDrawItem::Kind kind, Rect rect, std::string text, std::string style,
+  // The pass's next draw item, in the slot (and string storage) of the last pass's when there
+  // is one, so that a steady GUI allocates nothing.
+  void Add(GUIDrawItem::Kind kind, Rect rect, std::string_view text, std::string_view style,
            const std::shared_ptr<render::Texture>& texture = nullptr, Color tint = Color::white) {
-    GUIDrawItem item;
+    GUIDrawItem& item = itemCount_ < items_.size() ? items_[itemCount_] : items_.emplace_back();
+    ++itemCount_;
     item.kind = kind;
     item.rect = rect;
-    item.text = std::move(text);
-    item.style = std::move(style);
+    item.text.assign(text);
+    item.style.assign(style);
     item.texture = texture;
     item.tint = Clamped(color_ * tint);
-    items_.push_back(std::move(item));
+  }
+  // `text` with a terminating zero for the library, in storage kept from call to call.
+  const char* Terminated(std::string_view prefix, std::string_view text) {
+    scratch_.assign(prefix);
+    scratch_.append(text);
+    return scratch_.c_str();
   }
   static Rect ItemRect() {
     const ImVec2 lo = ImGui::GetItemRectMin();
@@ -251,10 +294,41 @@ class GuiSystem {
     if (!text.empty()) ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
   }
 
+  // What the library is told at the start of a frame.
+  struct Inputs {
+    bool valid = false;
+    ImVec2 displaySize;
+    float deltaTime = 0.0f;
+    ImVec2 mousePos;
+    bool mouseDown = false;
+    std::array<bool, kEditKeys.size()> keysDown{};
+    // Seconds held as the library's frame of these inputs would count them.
+    float mouseDownFor = -1.0f;
+    std::array<float, kEditKeys.size()> keysDownFor = Up();
+  };
+  static constexpr std::array<float, kEditKeys.size()> Up() {
+    std::array<float, kEditKeys.size()> up{};
+    for (float& f : up) f = -1.0f;
+    return up;
+  }
+  static void Feed(const Inputs& in) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = in.displaySize;
+    io.DeltaTime = in.deltaTime;
+    io.MousePos = in.mousePos;
+    io.MouseDown[0] = in.mouseDown;
+    for (std::size_t k = 0; k < kEditKeys.size(); ++k) io.KeysDown[static_cast<int>(kEditKeys[k])] = in.keysDown[k];
+  }
+
   Device& device_;
   ImGuiContext* context_ = nullptr;
   std::unique_lock<std::mutex> turn_{render::GuiLibraryLock(), std::defer_lock};
-  bool open_ = false;
+  bool open_ = false;         // inside the device's GUI pass
+  bool libraryOpen_ = false;  // the library's frame is open (and the lock held)
+  bool usedLibrary_ = false;  // a pass has opened the library's frame before
+  bool everyPass_ = false;    // testing: the library's frame opens at every pass's start
+  Inputs now_;     // this pass's
+  Inputs before_;  // the pass before's
   bool warned_ = false;
   float screenHeight_ = 0.0f;
   Vector2 pointer_;
@@ -262,7 +336,9 @@ class GuiSystem {
   std::string typed_;
   bool charsFed_ = false;
   std::set<input::KeyCode> consumed_;
-  std::vector<GUIDrawItem> items_;
+  std::vector<GUIDrawItem> items_;  // the first itemCount_ are this (or the last) pass's
+  std::size_t itemCount_ = 0;
+  std::string scratch_;
   std::vector<Frame> stack_;
   int areas_ = 0;
   int rows_ = 0;
@@ -363,10 +439,10 @@ void GUI::DrawTexture(Rect rect, const std::shared_ptr<render::Texture>& texture
 void GUI::Label(Rect rect, std::string_view text) {
   GuiSystem* gui = GuiSystem::Active("Label");
   if (gui == nullptr) return;
-  const std::string owned(text);
   const Color tint = gui->TextColor("label");
-  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_ * tint)), owned.c_str());
-  gui->Add(GUIDrawItem::Kind::Label, rect, owned, "label", nullptr, tint);
+  ImGui::GetForegroundDrawList()->AddText(ImVec2(rect.x, rect.y), ToImColor(Clamped(gui->color_ * tint)), text.data(),
+                                          text.data() + text.size());
+  gui->Add(GUIDrawItem::Kind::Label, rect, text, "label", nullptr, tint);
 }
 
 Vector2 GUI::pointerPosition() {
@@ -415,7 +491,6 @@ std::string GUILayout::TextField(std::string_view name, std::string& text) {
   GuiSystem* gui = GuiSystem::Active("TextField");
   if (gui == nullptr) return text;
   gui->BeforeItem();
-  const std::string id = "##" + std::string(name);
   if (!gui->pendingFocus_.empty() && gui->pendingFocus_ == name) {
     ImGui::SetKeyboardFocusHere();
     gui->pendingFocus_.clear();
@@ -424,9 +499,9 @@ std::string GUILayout::TextField(std::string_view name, std::string& text) {
   const Color tint = gui->TextColor("textfield");
   Tinted tinted(gui->color_ * tint);
   ImGui::SetNextItemWidth(gui->StretchWidth());
-  ImGui::InputText(id.c_str(), &text, ImGuiInputTextFlags_AllowTabInput);
-  if (ImGui::IsItemActive()) gui->focusedNow_ = std::string(name);
-  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), std::string(name), "textfield", nullptr, tint);
+  ImGui::InputText(gui->Terminated("##", name), &text, ImGuiInputTextFlags_AllowTabInput);
+  if (ImGui::IsItemActive()) gui->focusedNow_.assign(name);
+  gui->Add(GUIDrawItem::Kind::TextField, GuiSystem::ItemRect(), name, "textfield", nullptr, tint);
   return text;
 }
 
@@ -438,10 +513,10 @@ bool GUILayout::Button(std::string_view text, std::string_view style) {
   const Color tint = look == nullptr ? Color::white : look->textColor;
   const bool stretch = look != nullptr && look->stretchWidth;
   Tinted tinted(gui->color_ * tint);
-  const std::string label(text);
-  const bool pressed = ImGui::Button(label.c_str(), ImVec2(stretch ? gui->StretchWidth() : 0.0f, 0.0f));
+  const bool pressed =
+      ImGui::Button(gui->Terminated("", text), ImVec2(stretch ? gui->StretchWidth() : 0.0f, 0.0f));
   if (!stretch) gui->AfterFixedItem();
-  gui->Add(GUIDrawItem::Kind::Button, GuiSystem::ItemRect(), label, std::string(style), nullptr, tint);
+  gui->Add(GUIDrawItem::Kind::Button, GuiSystem::ItemRect(), text, style, nullptr, tint);
   return pressed;
 }
 
@@ -451,10 +526,9 @@ void GUILayout::Label(std::string_view text) {
   gui->BeforeItem();
   const Color tint = gui->TextColor("label");
   Tinted tinted(gui->color_ * tint);
-  const std::string owned(text);
-  ImGui::TextUnformatted(owned.c_str());
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
   gui->AfterFixedItem();
-  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), owned, "label", nullptr, tint);
+  gui->Add(GUIDrawItem::Kind::Label, GuiSystem::ItemRect(), text, "label", nullptr, tint);
 }
 
 // --- GUIUtility ------------------------------------------------------------------------------------------
@@ -473,5 +547,7 @@ Rect GUIUtility::ScreenToGUIRect(Rect screen) {
 }
 
 void InstallGui(Device& device) { device.Local<GuiSystem>(); }
+
+void SetGuiLibraryEveryPass(Device& device, bool on) { device.Local<GuiSystem>().everyPass_ = on; }
 
 }  // namespace engine::ui

@@ -85,7 +85,8 @@ struct GUI {
 
   // True inside the device's GUI pass.
   static bool inPass();
-  // What the device's last pass drew; kept until its next pass begins.
+  // What the device's last pass drew; kept until its next pass ends (the next pass fills the
+  // same list in place, so read it between passes).
   static const std::vector<GUIDrawItem>& drawData(Device& device);
 };
 
@@ -113,5 +114,10 @@ struct GUIUtility {
 
 // Makes the device's GUI context and its pass now.
 void InstallGui(Device& device);
+
+// The library's frame opens at a device's first wrapper call and then at the start of every
+// pass. Testing: with `on` it opens at the start of every pass from the next one, used or not,
+// the reference the late opening is compared with.
+void SetGuiLibraryEveryPass(Device& device, bool on);
 
 }  // namespace engine::ui

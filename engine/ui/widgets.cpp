@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "engine/core/inline_list.h"
 #include "engine/core/text.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
@@ -209,9 +210,11 @@ void ToggleGroup::RegisterToggle(Toggle& toggle) {
 void ToggleGroup::UnregisterToggle(Toggle& toggle) { std::erase(toggles_, Ref<Toggle>(&toggle)); }
 
 void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool notify) {
-  const std::vector<Ref<Toggle>> toggles = toggles_;
-  for (const Ref<Toggle>& ref : toggles) {
-    Toggle* t = ref.get();
+  // Over a snapshot: a listener may register or drop toggles.
+  InlineList<Ref<Toggle>, 16> toggles;
+  for (const Ref<Toggle>& ref : toggles_) toggles.push_back(ref);
+  for (std::size_t i = 0; i < toggles.size(); ++i) {
+    Toggle* t = toggles[i].get();
     if (t == nullptr || t == &toggle || !t->isOn_) continue;
     t->isOn_ = false;
     t->ShowCheck();
@@ -219,7 +222,12 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool notify) {
   }
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
+bool ToggleGroup::AnyTogglesOn() const {
+  for (const Ref<Toggle>& ref : toggles_) {
+    if (Toggle* t = ref.get(); t != nullptr && t->isOn_) return true;
+  }
+  return false;
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
   std::vector<Toggle*> out;

@@ -1,5 +1,6 @@
 // Several devices on one simulated clock.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,48 @@ TEST(SimulationTest, AFrameMayAddADeviceOrRemoveItsOwn) {
   EXPECT_EQ(sim.framesRun(0), 10);
   EXPECT_EQ(sim.deviceCount(), 9);
   EXPECT_EQ(sim.framesRun(8), 40);
+}
+
+// Twelve devices of unequal cost on four threads, every instant shared. With jitter, so that
+// the due devices change from instant to instant, each device's frames, times and random
+// draws are those of the same run on one thread; without it, of two frames that throw at one
+// instant the lower device's error comes out, as it does in order.
+TEST(SimulationTest, FramesOnSeveralThreadsMatchFramesInOrder) {
+  auto run = [](int threads, double jitter, std::string& error) {
+    Simulation sim(SimulationOptions{60.0, jitter, 9, threads, 0.0});
+    auto content = std::make_shared<AppContent>();
+    std::vector<std::string> logs(12);
+    for (int i = 0; i < 12; ++i) {
+      DeviceSettings settings;
+      settings.seed = 100 + static_cast<std::uint64_t>(i);
+      sim.AddDevice(settings, content);
+      sim.device(i)->AddPhaseHandler(Phase::AfterFrame, [&logs, i, jitter](Device& d) {
+        volatile double spin = 0.0;  // device i costs about i times device 0
+        for (int k = 0; k < 2000 * (i + 1); ++k) spin = spin + 1.0;
+        logs[static_cast<std::size_t>(i)] += std::to_string(d.time().frameCount) + "@" +
+                                             std::to_string(d.time().realTime) + ":" +
+                                             std::to_string(d.random().Range(0, 1000)) + " ";
+        if (jitter == 0.0 && d.time().frameCount == 150 && (i == 5 || i == 9)) {
+          throw std::runtime_error("device " + std::to_string(i));
+        }
+      });
+    }
+    try {
+      sim.RunFor(4.0);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    for (int i = 0; i < 12; ++i) logs[static_cast<std::size_t>(i)] += "frames " + std::to_string(sim.framesRun(i));
+    return logs;
+  };
+  std::string none;
+  EXPECT_EQ(run(4, 0.004, none), run(1, 0.004, none));
+  EXPECT_EQ(none, "");
+  std::string inOrder, shared;
+  run(1, 0.0, inOrder);
+  run(4, 0.0, shared);
+  EXPECT_EQ(inOrder, "device 5");
+  EXPECT_EQ(shared, "device 5");
 }
 
 }  // namespace

@@ -300,6 +300,25 @@ TEST_F(AudioTest, PlayLogKeepsTheLastStarts) {
   EXPECT_TRUE(log.back().oneShot);
 }
 
+// The log wraps around its ring keeping the newest starts in order, and starts again after a
+// clear.
+TEST_F(AudioTest, PlayLogKeepsItsOrderAroundTheRing) {
+  std::vector<AudioClip*> clips;
+  for (int i = 0; i < 300; ++i) clips.push_back(AudioClip::Create("footstep-on-gravel-" + std::to_string(i), 0.01f));
+  AudioSource* s = Source(clips[0], Vector3(0, 0, 0));
+  for (AudioClip* clip : clips) s->PlayOneShot(clip);
+  const auto& log = AudioSystem::Of(device()).playLog();
+  ASSERT_EQ(log.size(), AudioSystem::kPlayLogCapacity);
+  int expected = 300 - static_cast<int>(AudioSystem::kPlayLogCapacity);
+  for (const PlayRecord& record : log) EXPECT_EQ(record.clip, "footstep-on-gravel-" + std::to_string(expected++));
+  EXPECT_EQ(expected, 300);
+  AudioSystem::Of(device()).ClearPlayLog();
+  EXPECT_TRUE(log.empty());
+  s->PlayOneShot(clips[7]);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log.front().clip, "footstep-on-gravel-7");
+}
+
 TEST_F(AudioTest, FiltersStoreClampedSettings) {
   GameObject* go = GameObject::Create("Car");
   auto* low = go->AddComponent<AudioLowPassFilter>();

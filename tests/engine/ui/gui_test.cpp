@@ -229,5 +229,67 @@ TEST(Gui, WrappersOutsideThePassAndUnclosedLayoutsAreHarmless) {
   EXPECT_FALSE(GUI::inPass());
 }
 
+// A device's library frames start at its first GUI call. A phone that opens them on every
+// pass from the start and one that opens them late take the same scripted touches, keys and
+// text over 300 frames, with the chat shown from frame 40 (while a touch is held on its send
+// button and Backspace is held to empty its field), hidden at 200 and shown again at 220:
+// every frame they draw, type, press and send alike.
+TEST(Gui, LateLibraryFramesMatchFramesOnEveryPass) {
+  Phone late(0), every(1);
+  SetGuiLibraryEveryPass(*every.device, true);
+  std::vector<std::string> transcripts[2];  // a line a frame
+  Phone* phones[2] = {&late, &every};
+  const Vector2 sendAt{1095, 1060};  // GUI pixels inside the send button
+  const Vector2 fieldAt{850, 1060};
+  for (Phone* p : phones) p->chat->SetEnabled(false);
+  for (int frame = 0; frame < 300; ++frame) {
+    for (int k = 0; k < 2; ++k) {
+      Phone& p = *phones[k];
+      InputState& input = DeviceInput::Of(*p.device);
+      Vector2 send, field;
+      {
+        Device::Scope scope(*p.device);
+        send = GUIUtility::GUIToScreenPoint(sendAt);
+        field = GUIUtility::GUIToScreenPoint(fieldAt);
+      }
+      if (frame == 40 || frame == 220) p.chat->SetEnabled(true);
+      if (frame == 200) p.chat->SetEnabled(false);
+      if (frame == 30 || frame == 60 || frame == 100 || frame == 210) input.InjectTouchBegin(0, send);
+      if (frame > 100 && frame < 105) input.InjectTouchMove(0, send + Vector2{static_cast<float>(frame - 100), 0});
+      if (frame == 45 || frame == 62 || frame == 105 || frame == 230) input.InjectTouchEnd(0, send);
+      if (frame == 20) input.InjectKeyDown(KeyCode::Backspace);
+      if (frame == 40) p.chat->focus = true;
+      if (frame == 42) TouchScreenKeyboard::InjectText(*p.device, "abcdefghij");
+      if (frame == 60) input.InjectKeyUp(KeyCode::Backspace);
+      if (frame == 150) input.InjectTouchBegin(1, field);
+      if (frame == 152) input.InjectTouchEnd(1, field);
+      if (frame == 150) p.chat->focus = true;
+      if (frame == 155) TouchScreenKeyboard::InjectText(*p.device, "abc");
+      if (frame == 160) input.InjectKeyDown(KeyCode::Backspace);
+      if (frame == 175) input.InjectKeyUp(KeyCode::Backspace);
+      if (frame == 180) input.InjectKeyDown(KeyCode::Return);
+      if (frame == 181) input.InjectKeyUp(KeyCode::Return);
+      p.Frames(1);
+      std::string out = std::to_string(frame) + ": sent " + std::to_string(p.chat->sent) + " line \"" +
+                        p.chat->line + "\" lines " + std::to_string(p.chat->lines.size()) + " presses " +
+                        std::to_string(p.chat->presses.size());
+      for (const GUIDrawItem& item : GUI::drawData(*p.device)) {
+        out += " [" + std::to_string(static_cast<int>(item.kind)) + " " + item.text + " " +
+               std::to_string(item.rect.x) + "," + std::to_string(item.rect.y) + "," +
+               std::to_string(item.rect.width) + "]";
+      }
+      transcripts[k].push_back(std::move(out));
+    }
+    if (frame == 46) {
+      EXPECT_EQ(late.chat->sent, 0) << "a touch held from before the first GUI frame is no press";
+    }
+  }
+  for (std::size_t f = 0; f < transcripts[0].size(); ++f) {
+    ASSERT_EQ(transcripts[0][f], transcripts[1][f]) << "the first frame that differs";
+  }
+  EXPECT_GE(late.chat->sent, 2);
+  EXPECT_EQ(late.chat->lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ui_test
