@@ -113,6 +113,17 @@ MatchRoad::MatchRoad(MatchRoadSettings settings, std::function<double()> clock)
 
 MatchRoad::~MatchRoad() = default;
 
+std::string RoundPictureName(const std::string& room, const std::string& level, int round) {
+  // Room names come from whoever made the room: anything but letters, digits, '-' and '_'
+  // becomes '_', so that a name never leaves the folder or makes a hidden file.
+  std::string file = room + "-" + level + "-round" + std::to_string(round);
+  for (char& c : file) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!plain) c = '_';
+  }
+  return file + ".png";
+}
+
 namespace {
 
 // Device 0's level from above at a round end: spawn points, car places and player objects.
@@ -151,9 +162,7 @@ void DrawRoundEnd(engine::Device& device, const std::filesystem::path& folder, c
     options.labels.push_back({engine::Vector3(x, 0, at.z + 6.0f - kLabelLineHeight * static_cast<float>(below)), name,
                               engine::Color::white, 1});
   }
-  std::string file = room + "-" + level + "-round" + std::to_string(round) + ".png";
-  std::replace(file.begin(), file.end(), ' ', '_');
-  options.path = folder / file;
+  options.path = folder / RoundPictureName(room, level, round);
   const engine::Rect area{-layout->size.x / 2, -layout->size.y / 2, layout->size.x, layout->size.y};
   engine::render::DrawTopDown(device, area, options);
 }

@@ -39,6 +39,10 @@ struct MatchRoadSettings {
 // pilot told when to press Quick Play and how often.
 void PrepareRoadDevice(engine::Device& device, int index, const MatchRoadSettings& settings);
 
+// "<room>-<level>-round<k>.png" with every character of the room and level names other than
+// letters, digits and '-' as '_' ("Room 405" gives "Room_405").
+std::string RoundPictureName(const std::string& room, const std::string& level, int round);
+
 struct RoadCheck {
   std::string name;
   bool ok = false;

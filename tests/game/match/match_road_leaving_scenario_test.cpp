@@ -37,6 +37,16 @@ TEST(MatchRoadLeaving, TheMasterLeavesInRoundOneAndTheNextActorCarriesTheMatch) 
   ASSERT_TRUE(run.RunUntil([&] { return run.client(heir).IsMasterClient(); }, 5.0));
   EXPECT_EQ(run.client(heir).room()->masterActor, next);
 
+  // Round two: the new master has written its start time, after round one's end.
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        const auto* room = run.client(heir).room();
+        game::kz_RoundTime* clock = run.Clock(heir);
+        return room != nullptr && room->Get<int>("C0").value_or(0) == 1 && clock != nullptr && clock->CurrentTime > 0.0f;
+      },
+      120.0));
+  EXPECT_GT(run.client(heir).room()->Get<float>("CurrentTimeRoom").value_or(-1.0f), roundOneStart + setup.roundTime);
+
   ASSERT_TRUE(run.RunToTheEnd()) << run.FailedChecks();
   const auto report = run.road().Report();
   // The leaver is back in the menu, connected; his round was left, not ended.
