@@ -147,20 +147,25 @@ void DrawRoundEnd(engine::Device& device, const std::filesystem::path& folder, c
     }
   }
   engine::net::Client& client = engine::net::Client::Of(device);
-  // Players at one place get their names one below the other; names on the right half of the
-  // map go to the left of their dot, so that they stay inside the picture.
-  std::map<std::pair<int, int>, int> namesAt;
+  // A name that would cover one already placed goes one line lower; names on the right half
+  // of the map go to the left of their dot, so that they stay inside the picture.
+  std::vector<engine::Rect> placed;  // x, y: left and top (z) of each name
+  auto covers = [&](const engine::Rect& r) {
+    return std::any_of(placed.begin(), placed.end(), [&](const engine::Rect& o) {
+      return r.x < o.x + o.width && o.x < r.x + r.width && r.y > o.y - o.height && o.y > r.y - r.height;
+    });
+  };
   for (engine::net::NetView* view : engine::FindAll<engine::net::NetView>()) {
     if (view->templateName() != kPlayerTemplate) continue;
     const engine::Vector3 at = view->transform().position();
     options.circles.push_back({at, 2.0f, engine::Color::white, true});
     const engine::net::Player* owner = client.GetPlayer(view->ownerActor());
     const std::string name = owner != nullptr ? owner->nickname : "?";
-    const int below = namesAt[{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.z))}]++;
     const float width = static_cast<float>(name.size()) * kLabelCharWidth;
-    const float x = at.x > 0.0f ? at.x - 3.0f - width : at.x + 3.0f;
-    options.labels.push_back({engine::Vector3(x, 0, at.z + 6.0f - kLabelLineHeight * static_cast<float>(below)), name,
-                              engine::Color::white, 1});
+    engine::Rect box{at.x > 0.0f ? at.x - 3.0f - width : at.x + 3.0f, at.z + 6.0f, width, kLabelLineHeight};
+    for (int tries = 0; tries < 16 && covers(box); ++tries) box.y -= kLabelLineHeight;
+    placed.push_back(box);
+    options.labels.push_back({engine::Vector3(box.x, 0, box.y), name, engine::Color::white, 1});
   }
   options.path = folder / RoundPictureName(room, level, round);
   const engine::Rect area{-layout->size.x / 2, -layout->size.y / 2, layout->size.x, layout->size.y};
