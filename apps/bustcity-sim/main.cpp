@@ -4,8 +4,12 @@
 // due at one instant run their frames on several threads (--threads); the report and the
 // printed roads are the same for every thread count, apart from the wall-clock figures.
 //
-// Exit status: 0 when the run completed (whatever the game logged), non-zero only when the
-// run could not start or an exception escaped.
+// With --matches 1 or more every device's pilot plays that many team matches (menu, quick
+// play, two rounds, back to the menu); the run stops once all are back in the menu, and the
+// report's "match" object and the printed lines tell each device's road, with its checks.
+//
+// Exit status: 0 when the run completed (whatever the game logged), 2 when it could not start,
+// 1 when an exception escaped, 3 with --check when a check of the match failed.
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -13,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,16 +26,17 @@
 #include <utility>
 #include <vector>
 
+#include "apps/program_main.h"
 #include "content/app_content.h"
 #include "engine/core/device.h"
 #include "engine/core/scene.h"
 #include "engine/core/simulation.h"
 #include "engine/core/text.h"
-#include "game/foundation/autopilot.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
 #include "sim/harness.h"
+#include "apps/bustcity-sim/match_road.h"
 
 namespace {
 
@@ -48,6 +52,10 @@ struct Options {
   double jitter = 0.0;
   double loss = 0.0;
   int threads = 0;  // 0: the machine's cores; never more than the devices
+  int roundTime = -1;  // below 0: the lobby asset's own
+  double stagger = 15.0;
+  int matches = 1;
+  bool check = false;
 };
 
 // What one device went through: the scenes it entered, whether its privacy notice was shown
@@ -120,7 +128,16 @@ int Run(const Options& options) {
   harnessOptions.up = harnessOptions.down = netservice::LinkConditions{options.delay, options.jitter, options.loss};
   // Declared before the simulation: the devices' events point into it until they go.
   std::vector<std::unique_ptr<Road>> roads;
+  simulator::MatchRoadSettings roadSettings;
+  roadSettings.roundTime = options.roundTime;
+  roadSettings.stagger = options.stagger;
+  roadSettings.matches = options.matches;
+  roadSettings.linkDelay = options.delay;
+  roadSettings.linkJitter = options.jitter;
+  if (options.matches > 0) roadSettings.pictures = out;
+  std::unique_ptr<simulator::MatchRoad> match;
   sim::Harness sim(content, harnessOptions);
+  match = std::make_unique<simulator::MatchRoad>(roadSettings, [&sim] { return sim.now(); });
 
   for (int i = 0; i < options.devices; ++i) {
     engine::DeviceSettings settings;
@@ -135,13 +152,18 @@ int Run(const Options& options) {
     engine::Device* device = sim.device(index);
     roads.push_back(std::make_unique<Road>());
     roads.back()->Follow(*device);
+    match->Follow(*device);
+    simulator::PrepareRoadDevice(*device, i, roadSettings);
     engine::Device::Scope scope(*device);
-    game::Autopilot::Install(*device);
     engine::SceneManager::LoadScene(0);
   }
 
   const auto wallStart = std::chrono::steady_clock::now();
-  sim.RunUntil(options.seconds);
+  if (options.matches > 0) {
+    sim.RunUntil([&] { return match->Done(); }, options.seconds);
+  } else {
+    sim.RunUntil(options.seconds);
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const double simulated = sim.now();
   const double ratio = wall > 0.0 ? simulated / wall : 0.0;
@@ -207,6 +229,14 @@ int Run(const Options& options) {
     devices.push_back(std::move(d));
   }
   report["devices"] = std::move(devices);
+  report["match"] = match->Report();
+  for (const std::string& line : match->Lines()) std::printf("%s\n", line.c_str());
+  bool checksHold = true;
+  for (const simulator::RoadCheck& c : match->Checks()) {
+    std::printf("check %s: %s%s%s\n", c.name.c_str(), c.ok ? "ok" : "FAILED", c.detail.empty() ? "" : ", ",
+                c.detail.c_str());
+    checksHold = checksHold && c.ok;
+  }
 
   const std::filesystem::path reportPath = out / "report.json";
   std::ofstream file(reportPath);
@@ -217,7 +247,7 @@ int Run(const Options& options) {
     return 2;
   }
   std::printf("report: %s\n", reportPath.string().c_str());
-  return 0;
+  return options.check && !checksHold ? 3 : 0;
 }
 
 }  // namespace
@@ -240,18 +270,23 @@ int main(int argc, char** argv) {
   app.add_option("--threads", options.threads,
                  "threads that run the devices' frames (0: one per core; never more than the devices)")
       ->check(CLI::Range(0, 256));
+  app.add_option("--round-time", options.roundTime,
+                 "seconds of a created room's round (0: rounds never end; default: the lobby asset's)")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("asset");
+  app.add_option("--quickplay-stagger", options.stagger,
+                 "device i presses Quick Play i times this many seconds after the menu shows")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--matches", options.matches,
+                 "matches each device plays (0: it takes its name and stays in the menu); the run stops when all "
+                 "are back in the menu")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--check", options.check, "exit with 3 when a check of the match fails");
   app.add_option("--out", options.out, "folder for report.json and each device's data and log");
   app.add_option("--log-level", options.logLevel, "lowest level printed to stderr: info, warning, error, off");
   app.get_formatter()->column_width(40);
-  for (CLI::Option* option : app.get_options()) option->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
-  try {
-    return Run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bustcity-sim: %s\n", e.what());
-    return 1;
-  } catch (...) {
-    std::fprintf(stderr, "bustcity-sim: unknown exception\n");
-    return 1;
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_name() != "--round-time") option->capture_default_str();
   }
+  return apps::ParseAndRun(app, argc, argv, "bustcity-sim", [&] { return Run(options); });
 }

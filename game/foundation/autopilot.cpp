@@ -1,6 +1,9 @@
 #include "game/foundation/autopilot.h"
 
+#include <algorithm>
+
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/input/input_state.h"
 #include "engine/ui/canvas.h"
@@ -11,14 +14,27 @@ namespace {
 
 // The pilot's finger, apart from the ones a test or a person would use.
 constexpr int kFinger = 9;
+// A press needs a few frames to reach the screen (down, up, click); the pilot does not press
+// the menu again sooner than this.
+constexpr double kPressSpacing = 1.0;
+
+engine::GameObject* Shown(engine::Transform* t) {
+  return t != nullptr && t->gameObject().activeInHierarchy() ? &t->gameObject() : nullptr;
+}
 
 // The privacy notice's accept button while the notice shows, or null.
 engine::GameObject* NoticeAccept() {
   engine::GameObject* notice = engine::GameObject::Find("PrivacyPolicy");
   if (notice == nullptr) return nullptr;
-  engine::Transform* accept = notice->transform().Find("Accept");
-  if (accept == nullptr || !accept->gameObject().activeInHierarchy()) return nullptr;
-  return &accept->gameObject();
+  return Shown(notice->transform().Find("Accept"));
+}
+
+// A control of the menu lobby's screen while it shows, or null.
+engine::GameObject* LobbyControl(std::string_view path) {
+  engine::GameObject* canvas = engine::GameObject::Find("MenuCanvas");
+  if (canvas == nullptr) return nullptr;
+  engine::Transform* lobby = canvas->transform().Find("Lobby");
+  return lobby == nullptr ? nullptr : Shown(lobby->Find(path));
 }
 
 }  // namespace
@@ -33,21 +49,62 @@ Autopilot::~Autopilot() {
 
 Autopilot& Autopilot::Install(engine::Device& device) { return device.Local<Autopilot>(); }
 
+void Autopilot::SetQuickPlay(double delaySeconds, int matches) {
+  quickPlayDelay_ = std::max(0.0, delaySeconds);
+  matches_ = std::max(0, matches);
+}
+
+void Autopilot::Tap(engine::GameObject& control) {
+  const auto corners = engine::ui::RectOf(control).GetWorldCorners();
+  fingerAt_ = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  engine::input::DeviceInput::Of(device_).InjectTouchBegin(kFinger, fingerAt_);
+  fingerDown_ = true;
+}
+
 void Autopilot::AfterFrame() {
-  engine::input::InputState& input = engine::input::DeviceInput::Of(device_);
   // A tap lasts one frame: the finger that went down is lifted at the end of the next.
   if (fingerDown_) {
-    input.InjectTouchEnd(kFinger, fingerAt_);
+    engine::input::DeviceInput::Of(device_).InjectTouchEnd(kFinger, fingerAt_);
     fingerDown_ = false;
     return;
   }
-  engine::GameObject* accept = NoticeAccept();
-  if (accept == nullptr) return;
-  const auto corners = engine::ui::RectOf(*accept).GetWorldCorners();
-  fingerAt_ = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-  input.InjectTouchBegin(kFinger, fingerAt_);
-  fingerDown_ = true;
-  ++noticeAccepts_;
+  if (engine::GameObject* accept = NoticeAccept()) {
+    Tap(*accept);
+    ++noticeAccepts_;
+    return;
+  }
+  MenuStep(device_.time().realTime);
+}
+
+bool Autopilot::MenuStep(double now) {
+  const std::string& scene = engine::SceneManager::ActiveScene().name();
+  // A press that took the device out of the menu started a match.
+  if (!pressedInScene_.empty() && scene != pressedInScene_) {
+    ++matchesStarted_;
+    pressedInScene_.clear();
+  }
+  engine::GameObject* main = LobbyControl("Main");
+  const bool idle = main != nullptr && LobbyControl("QuickPlayUI") == nullptr && LobbyControl("FailToConnect") == nullptr;
+  if (!idle) mainSince_ = -1.0;
+  if (now - lastPress_ < kPressSpacing) return false;
+
+  if (engine::GameObject* ok = LobbyControl("PlayerNameWindow/NameOk")) {
+    Tap(*ok);
+    lastPress_ = now;
+    ++nameAccepts_;
+    return true;
+  }
+  if (!idle || matchesStarted_ >= matches_) return false;
+  if (mainSince_ < 0.0) mainSince_ = now;
+  if (now - mainSince_ < quickPlayDelay_) return false;
+  engine::GameObject* quickPlay = LobbyControl("Main/QuickPlay");
+  if (quickPlay == nullptr) return false;
+  Tap(*quickPlay);
+  lastPress_ = now;
+  mainSince_ = -1.0;
+  pressedInScene_ = scene;
+  ++quickPlays_;
+  return true;
 }
 
 }  // namespace game

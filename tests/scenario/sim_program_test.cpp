@@ -1,12 +1,17 @@
 // The simulator program end to end: it runs the devices for the asked time, at the asked rate,
-// and reports what each did.
+// and reports what each did; with matches to play, the road of each device through them.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -22,6 +27,18 @@ int RunSim(const std::string& args) {
   return std::system(command.c_str());
 }
 
+// Runs the simulator with its printed lines in `out`; the exit status.
+int RunSimInto(const std::string& args, std::string& out, const std::filesystem::path& dir) {
+  const auto file = dir.string() + ".out";
+  const std::string command = std::string(BUSTCITY_SIM) + " " + args + " --out " + dir.string() + " > " + file + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 nlohmann::json ReadReport(const std::filesystem::path& dir) {
   std::ifstream in(dir / "report.json");
   return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
@@ -29,7 +46,7 @@ nlohmann::json ReadReport(const std::filesystem::path& dir) {
 
 TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
   const auto dir = FreshDir("three");
-  ASSERT_EQ(RunSim("--devices 3 --seconds 30 --seed 7 --out " + dir.string()), 0);
+  ASSERT_EQ(RunSim("--devices 3 --seconds 30 --seed 7 --matches 0 --out " + dir.string()), 0);
   const nlohmann::json report = ReadReport(dir);
   ASSERT_FALSE(report.is_discarded());
   EXPECT_DOUBLE_EQ(report["simulatedSeconds"].get<double>(), 30.0);
@@ -56,11 +73,11 @@ TEST(SimProgram, ThreeDevicesForThirtySecondsRunEighteenHundredFramesEach) {
 // the report says nobody accepted it in this run.
 TEST(SimProgram, ARerunIntoTheSameFolderReportsNoNoticePress) {
   const auto dir = FreshDir("rerun");
-  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --out " + dir.string()), 0);
+  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --matches 0 --out " + dir.string()), 0);
   const nlohmann::json first = ReadReport(dir)["devices"][0];
   EXPECT_TRUE(first["noticeShown"].get<bool>());
   EXPECT_TRUE(first["noticeAccepted"].get<bool>());
-  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --out " + dir.string()), 0);
+  ASSERT_EQ(RunSim("--devices 1 --seconds 8 --matches 0 --out " + dir.string()), 0);
   const nlohmann::json second = ReadReport(dir)["devices"][0];
   EXPECT_FALSE(second["noticeShown"].get<bool>());
   EXPECT_FALSE(second["noticeAccepted"].get<bool>());
@@ -120,6 +137,46 @@ TEST(SimProgram, BadOptionsFailToStart) {
   EXPECT_NE(RunSim("--no-such-option"), 0);
   EXPECT_NE(RunSim("--loss 1.5 --out " + dir.string()), 0);
   EXPECT_NE(RunSim("--threads -1 --out " + dir.string()), 0);
+  std::string out;
+  EXPECT_EQ(RunSimInto("--matches -1", out, dir), 2) << out;
+  EXPECT_EQ(RunSimInto("--quickplay-stagger -1", out, dir), 2) << out;
+  EXPECT_EQ(RunSimInto("--round-time -5", out, dir), 2) << out;
+}
+
+// Three devices play one match of two one-minute rounds without a person: one line per device
+// and round, every check holds, and the run stops once all are back in the menu.
+TEST(SimProgram, ThreeDevicesPlayAMatchOfTwoRounds) {
+  const auto dir = FreshDir("match");
+  std::string out;
+  ASSERT_EQ(RunSimInto("--devices 3 --round-time 60 --seconds 400 --check", out, dir), 0) << out;
+  const std::regex line(R"(device-\d Guest\(\d+\) City[12] round [12]: (Police|Gang), spawned [\d.]+ s, ended [\d.]+ s, winner Gang)");
+  int rounds = 0;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) ++rounds;
+  EXPECT_EQ(rounds, 6) << out;
+  const nlohmann::json report = ReadReport(dir);
+  EXPECT_LT(report["simulatedSeconds"].get<double>(), 400.0);
+  ASSERT_EQ(report["match"]["rooms"].size(), 1u);
+  const auto& levels = report["match"]["rooms"][0]["levels"];
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_NE(levels[0], levels[1]);
+  // A picture of the level at each round end.
+  const std::string room = report["match"]["rooms"][0]["name"].get<std::string>();
+  for (int k = 0; k < 2; ++k) {
+    std::string file = room + "-" + levels[k].get<std::string>() + "-round" + std::to_string(k + 1) + ".png";
+    std::replace(file.begin(), file.end(), ' ', '_');
+    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  }
+}
+
+// Everyone searching at once: each creates a room of his own, as no room is open before its
+// master has spawned; the report shows them and --check says so.
+TEST(SimProgram, SearchingAtOnceMakesSeveralRoomsAndFailsTheCheck) {
+  const auto dir = FreshDir("stagger0");
+  std::string out;
+  EXPECT_EQ(RunSimInto("--devices 3 --quickplay-stagger 0 --seconds 12 --check", out, dir), 3) << out;
+  const nlohmann::json report = ReadReport(dir);
+  EXPECT_GT(report["match"]["rooms"].size(), 1u) << report["match"].dump();
+  EXPECT_FALSE(report["match"]["checks"]["oneRoom"]["ok"].get<bool>());
 }
 
 }  // namespace
