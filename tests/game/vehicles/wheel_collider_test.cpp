@@ -491,6 +491,20 @@ TEST_F(WheelColliderTest, TheSkidSoundFollowsTheSlip) {
   EXPECT_FALSE(source->isPlaying());
 }
 
+TEST_F(WheelColliderTest, SharedSkidSoundIsOneSourceLeftAloneWhileAWheelSkids) {
+  settings().useSharedAudioSources = true;
+  Tyx_CarControllerV3* car = DrivenCar();
+  ASSERT_NE(car, nullptr);
+  Frames(25);
+  engine::audio::AudioSource* shared = car->FrontLeftWheelCollider->audioSource.get();
+  ASSERT_NE(shared, nullptr);
+  for (Tyx_WheelCollider* wheel : Wheels(*car)) EXPECT_EQ(wheel->audioSource.get(), shared);
+  car->RearRightWheelCollider->totalSlip = 0.6f;
+  Roll(*car, 5.0f, 1);
+  EXPECT_FALSE(shared->isPlaying());
+  EXPECT_FLOAT_EQ(shared->volume(), 0.0f);
+}
+
 // --- Wheel model ---------------------------------------------------------------------------------
 
 TEST_F(WheelColliderTest, TheModelFollowsTheWheelsTravelSpinSteerAndCamber) {
