@@ -3,6 +3,7 @@
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
 #include "content/player_templates.h"
+#include "content/vehicle_templates.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -39,6 +40,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
+  AddVehicleTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -138,6 +138,12 @@ void Tyx_CarControllerV3::SetEngine(bool state) {
   }
 }
 
+void Tyx_CarControllerV3::PreviewSmokeParticle(bool state) {
+  for (const auto& wheel : allWheelColliders) {
+    if (Tyx_WheelCollider* w = wheel.get()) w->SetParticlesEmitting(state);
+  }
+}
+
 void Tyx_CarControllerV3::KillOrStartEngine() {
   if (engineRunning) {
     KillEngine();

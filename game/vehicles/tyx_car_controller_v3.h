@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/curve.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -96,6 +97,9 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   bool canGoReverseNow = false;
 
   // --- Engine, gearbox, steering, fuel and heat ------------------------------------------------
+  // One curve per gear: the torque factor over the wheels' speed (km/h). No curve for the
+  // current gear gives no drive.
+  std::vector<engine::Curve> engineTorqueCurve;
   std::vector<float> targetSpeedForGear;
   std::vector<float> maxSpeedForGear;
   float engineTorque = 2000.0f;
@@ -234,6 +238,8 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   void KillEngine();
   void SetEngine(bool state);
   void SetCanControl(bool state) { canControl = state; }
+  // Switches every wheel's ground particles on or off (the customisation preview).
+  void PreviewSmokeParticle(bool state);
   void KillOrStartEngine();
   // Manual shifting: up from reverse goes to first; down from first engages reverse.
   void GearShiftUp();

@@ -233,8 +233,12 @@ TEST_F(CarControllerTest, TheSteeringWheelTurnsThreeTimesTheFrontWheel) {
     wheel->transform().SetLocalRotation(rest);
     car->SteeringWheel = &wheel->transform();
     car->steeringWheelRotateAround = c.around;
-    car->FrontLeftWheelCollider->wheelCollider()->SetSteerAngle(10.0f);
+    // The front wheels steer by the input: a quarter of a 40 degree lock is 10 degrees.
+    car->externalController = true;
+    car->steerAngle = 40.0f;
+    car->steerInput = 0.25f;
     Frames(1);
+    ASSERT_FLOAT_EQ(car->FrontLeftWheelCollider->wheelCollider()->steerAngle(), 10.0f);
     EXPECT_TRUE(Quaternion::Angle(wheel->transform().localRotation(), rest * Quaternion::AngleAxis(30.0f, c.axis)) < 0.01f)
         << static_cast<int>(c.around);
   }
@@ -510,9 +514,12 @@ TEST_F(CarControllerTest, TheBodyBuilderMakesTheWheelsOfTheHelperWithTheBodysVal
   EXPECT_FLOAT_EQ(wheel->suspensionSpring().spring, 40000.0f);
   EXPECT_FLOAT_EQ(wheel->suspensionSpring().damper, 1500.0f);
   EXPECT_FLOAT_EQ(wheel->suspensionDistance(), 0.2f);
-  EXPECT_FLOAT_EQ(wheel->mass(), 40.0f);
-  EXPECT_FLOAT_EQ(wheel->forwardFriction().asymptoteValue, 0.6f);
-  EXPECT_FLOAT_EQ(wheel->sidewaysFriction().asymptoteValue, 0.8f);
+  // The wheel's own creation then weighs it by the body and sets the handling preset's curves
+  // over the helper's (40 kg, asymptotes 0.6 and 0.8).
+  EXPECT_FLOAT_EQ(wheel->mass(), 1200.0f / 20.0f);
+  EXPECT_FLOAT_EQ(wheel->forwardFriction().asymptoteValue, 0.75f);
+  EXPECT_FLOAT_EQ(wheel->sidewaysFriction().asymptoteValue, 0.75f);
+  EXPECT_FLOAT_EQ(wheel->forwardFriction().stiffness, 1.5f);
   EXPECT_FLOAT_EQ(car->rigid->mass(), 1200.0f);
   const auto* chassis = car->chassis->GetComponent<engine::render::MeshFilter>();
   ASSERT_NE(chassis, nullptr);

@@ -67,6 +67,8 @@ TEST(VehiclesTwoDevicesTest, CarsOnTwoDevicesRunAloneAndAlike) {
     game::Tyx_CarControllerV3::OnTyxPlayerSpawned().Subscribe([&run](game::Tyx_CarControllerV3*) { ++run.heard; });
     run.car = BuildTestCar(content::VehicleTestTrackRampTop());
     ASSERT_NE(run.car, nullptr);
+    // Running with nobody at the pedals, so no brake holds it: the car rolls down the ramp.
+    run.car->StartEngine(true);
   }
   const engine::Vector3 top = content::VehicleTestTrackRampTop().position;
   for (int frame = 0; frame < 500; ++frame) {  // 10 s

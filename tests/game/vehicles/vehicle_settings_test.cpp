@@ -112,6 +112,7 @@ TEST_F(VehiclesTest, TheShippedGroundTableNamesTheSurfacesLevelsUse) {
     EXPECT_FLOAT_EQ(row.slip, rows[i].slip);
     EXPECT_FLOAT_EQ(row.damp, rows[i].damp);
     EXPECT_EQ(row.groundParticles.refName(), rows[i].particles);
+    EXPECT_TRUE(row.groundParticles.valid());
     EXPECT_EQ(row.groundSound.refName(), rows[i].sound);
     EXPECT_NE(row.groundSound.get(), nullptr);
   }
