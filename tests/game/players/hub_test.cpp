@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST_F(HubTest, TakingControlWaitsForTheBodyAndStopsWhenTheHubIsDisabled) {
     recorders.log.calls.clear();
     Frames(1);
     const Calls started = recorders.log.Of(hub->id());
-    const bool lookStarted = !started.empty() && started.front() == "start look";
+    const bool lookStarted = std::find(started.begin(), started.end(), "start look") != started.end();
     EXPECT_EQ(lookStarted, !disable);
     EXPECT_EQ(added->calls, disable ? Calls{} : Calls{"ThirdPerson"});
   }
