@@ -84,12 +84,16 @@ void Qek_PlayerBehaviour::CreationStep() {
   networkView = player ? player->NetView() : nullptr;
 }
 
-Qek_ThirdPersonPlayerModel* Qek_PlayerBehaviour::TakeModel() {
+engine::GameObject* Qek_PlayerBehaviour::ModelObject() const {
   if (!player) return nullptr;
   RagdollController* ragdolls = player->components.RagdollController.get();
   kz_PlayerAnimator* animator = player->components.Animator.get();
   if (ragdolls == nullptr || animator == nullptr) return nullptr;
-  engine::GameObject* object = ragdolls->GetModel(animator->ModelId());
+  return ragdolls->GetModel(animator->ModelId());
+}
+
+Qek_ThirdPersonPlayerModel* Qek_PlayerBehaviour::TakeModel() {
+  engine::GameObject* object = ModelObject();
   if (object == nullptr) return nullptr;
   thirdPersonPlayerModel = object->GetComponent<Qek_ThirdPersonPlayerModel>();
   object->SetActive(true);
@@ -113,10 +117,8 @@ void Qek_PlayerBehaviour::StartStep() {
     StartRoutine(TakeControlWait());
   } else {
     // Every copy starts on foot until the player has a car seat state.
-    if (thirdPersonPlayerModel) {
-      thirdPersonPlayerModel->gameObject().SetActive(true);
-      thirdPersonPlayerModel->ThirdPerson();
-    }
+    if (engine::GameObject* object = ModelObject()) object->SetActive(true);
+    if (thirdPersonPlayerModel) thirdPersonPlayerModel->ThirdPerson();
   }
 }
 

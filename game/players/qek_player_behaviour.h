@@ -84,7 +84,6 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   engine::Ref<engine::physics::CharacterController> cc;
   engine::Ref<engine::audio::AudioSource> footstepSource;
   engine::Ref<engine::audio::AudioSource> movementSoundSource;
-  RuntimeSlot voiceManagerData;
   engine::AssetRef<Qek_MouseLookBase> looking;
   engine::Ref<engine::Transform> mouseLookObject;
   engine::Quaternion recoilApplyRotation = engine::Quaternion::identity;
@@ -103,7 +102,6 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   engine::Vector3 ragdollPoint = engine::Vector3::zero;
   int ragdollId = 0;
   int deathSoundCategory = 0;
-  int deathSoundID = 0;
   engine::Ref<engine::net::NetView> networkView;
   // Gates the per-frame and late steps.
   bool isActive = true;
@@ -163,6 +161,8 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   Qek_MovementBase* Movement();
   Qek_MouseLookBase* Looking();
   Qek_InputManagerBase* InputManager();
+  // The object of the body of the player's model index, or null.
+  engine::GameObject* ModelObject() const;
   // The body of the player's model index, activated and set up; null when there is none.
   Qek_ThirdPersonPlayerModel* TakeModel();
   // The stamped sender of the remote call being delivered (this device's actor outside one).

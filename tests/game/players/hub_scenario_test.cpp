@@ -163,7 +163,11 @@ TEST_F(HubScenario, MovementCallsComeOnlyFromTheOwnerAndTheStreamPartReadsBack) 
   ASSERT_NE(look, nullptr);
   EXPECT_EQ(look->mouseY, 12.5f);
 
-  // A remote copy only plays footsteps.
+  // A remote copy shows its body in third person and only plays footsteps.
+  auto* body = dynamic_cast<FakeBody*>(remote->thirdPersonPlayerModel.get());
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(On(kB, [&] { return body->gameObject().activeInHierarchy(); }));
+  EXPECT_EQ(body->calls, (std::vector<std::string>{"SetupModel", "ThirdPerson"}));
   for (const std::string& call : rec[kB].log.Of(Actor(kA))) EXPECT_EQ(call, "footsteps");
   EXPECT_FALSE(rec[kB].log.Of(Actor(kA)).empty());
 }
