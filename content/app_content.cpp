@@ -13,6 +13,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
 #include "game/match/match_content.h"
+#include "game/players/players_content.h"
 #include "game/vehicles/vehicle_content.h"
 
 namespace content {
@@ -36,6 +37,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   engine::ui::RegisterUiContent(*app);
   // The game's own settings assets and templates.
   game::RegisterFoundationContent(*app);
+  game::RegisterPlayersContent(*app);
   game::RegisterMatchContent(*app);
   game::RegisterVehicleContent(*app);
   AddFoundationTemplates(*app);

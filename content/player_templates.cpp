@@ -20,6 +20,7 @@
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_net.h"
 #include "game/players/player_pick_up_manager.h"
+#include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
 
 namespace content {
@@ -230,7 +231,7 @@ GameObject* BuildPlayer() {
   weaponCamera->SetCullingMask(engine::LayerMask::GetMask({"FirstPersonWeapon"}));
   weaponCamera->SetClearFlags(render::CameraClearFlags::Depth);
   GameObject* weaponsHitReactions = Child(*cameraObject, "WeaponsHitReactions");
-  Child(*weaponsHitReactions, "Weapons");
+  GameObject* weapons = Child(*weaponsHitReactions, "Weapons");
 
   // The ragdoll-capable bodies, one per model, all hidden.
   GameObject* bodies = Child(*root, "Bodies");
@@ -275,8 +276,25 @@ GameObject* BuildPlayer() {
   animator->mTarget = &headTarget->transform();
   for (auto* model : models) animator->PlayerModels.emplace_back(model);
   auto* pickUp = root->AddComponent<game::PlayerPickUpManager>();
-  FxSource(*root);  // footsteps
-  FxSource(*root);  // movement
+  auto* footsteps = FxSource(*root);
+  auto* movementSound = FxSource(*root);
+  auto* hub = root->AddComponent<game::Qek_PlayerBehaviour>();
+  hub->playerCameraTransform = &rig->transform();
+  hub->playerCameraFallDownTransform = &fallDown->transform();
+  hub->playerCameraHitReactionsTransform = &hitReactions->transform();
+  hub->playerCameraAnimationTransform = &cameraAnimation->transform();
+  hub->mouseLookObject = &pitch->transform();
+  hub->camera = camera;
+  hub->weaponsGo = &weapons->transform();
+  hub->weaponsHitReactions = &weaponsHitReactions->transform();
+  hub->cc = controller;
+  hub->footstepSource = footsteps;
+  hub->movementSoundSource = movementSound;
+  hub->inputManager = engine::AssetRef<game::Qek_InputManagerBase>("Players/ZelInputManager");
+  hub->weaponHitLayers = engine::LayerMask::GetMask({"Default", "Hitbox", "Car"});
+  hub->AllAnimatorAnimationSets = {{"Rifle", 0}, {"Pistol", 1}, {"Melee", 2}, {"Grenade", 3}};
+  hub->deathSoundCategory = 0;
+  view->Observe(*hub);
   auto* player = root->AddComponent<game::HumanPlayer>();
   player->FPSTrigger = fpsTrigger;
   player->FPSObject = &fps->transform();
@@ -287,6 +305,8 @@ GameObject* BuildPlayer() {
   player->components.PlayerNet = net;
   player->components.RagdollController = ragdoll;
   player->components.CharacterController = controller;
+  player->components.behaviour = hub;
+  hub->player = player;
   pickUp->player = player;
   return root;
 }

@@ -45,6 +45,7 @@ void HumanPlayerComponents::Remap(const engine::CloneMap& map) {
   PlayerNet = map.Map(PlayerNet);
   RagdollController = map.Map(RagdollController);
   CharacterController = map.Map(CharacterController);
+  behaviour = map.Map(behaviour);
 }
 
 const engine::net::Player* HumanPlayer::Owner() const {
@@ -99,6 +100,7 @@ void HumanPlayer::CreationStep() {
     // The body in a car is hidden while the player is on foot; its trigger must not be.
     if (TPSTriggerObject) TPSTriggerObject->transform().SetParent(&transform(), false);
   }
+  if (components.behaviour) components.behaviour->TakeControl();
 }
 
 void HumanPlayer::DestroyStep() { EventManager::OnLeavePlayer(this); }

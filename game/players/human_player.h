@@ -19,6 +19,7 @@
 #include "game/players/kz_player_net.h"
 #include "game/players/player.h"
 #include "game/players/player_pick_up_manager.h"
+#include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
 
 namespace game {
@@ -35,6 +36,8 @@ struct HumanPlayerComponents {
   engine::Ref<game::RagdollController> RagdollController;
   // The on-foot collision body.
   engine::Ref<engine::physics::CharacterController> CharacterController;
+  // The on-foot hub; it takes control at the end of the creation step.
+  engine::Ref<game::Qek_PlayerBehaviour> behaviour;
 
   void Remap(const engine::CloneMap& map);
 };

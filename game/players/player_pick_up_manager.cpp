@@ -6,9 +6,12 @@
 namespace game {
 
 void PlayerPickUpManager::PickUp(PickUpObjectType type, int amount, const std::function<void(bool)>& callback) {
-  (void)amount;  // the rounds go to the weapon manager through the on-foot hub
   bool success = false;
-  if (type == PickUpObjectType::Ammo && player && player->IsLocal() && GameData::ChosenGun() > 0) success = true;
+  if (type == PickUpObjectType::Ammo && player && player->IsLocal() && GameData::ChosenGun() > 0) {
+    // The rounds go to the weapon manager through the on-foot hub.
+    if (Qek_PlayerBehaviour* hub = player->components.behaviour.get()) hub->OnAmmoPickUp(amount);
+    success = true;
+  }
   if (callback) callback(success);
 }
 

@@ -105,7 +105,13 @@ TEST_F(PlayerScenario, EveryDeviceHoldsTheOwnersCopyAndRemoteCopiesOfTheOthers) 
 
   // Out of the match is the owner's "Dead" on every copy.
   On(1, [&] { game::kz_NetExtensions::SendDead(C(1).LocalPlayer(), true); });
-  Until([&] { return On(2, [&] { return CopyOf(Actor(1))->IsDead(); }); });
+  // Each device hears of it at its own time (its link's jitter).
+  Until([&] {
+    for (int d = 0; d < 3; ++d) {
+      if (!On(d, [&] { return CopyOf(Actor(1))->IsDead(); })) return false;
+    }
+    return true;
+  });
   for (int d = 0; d < 3; ++d) {
     On(d, [&] {
       EXPECT_TRUE(CopyOf(Actor(1))->IsDead()) << d;

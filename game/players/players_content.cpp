@@ -1,0 +1,14 @@
+#include "game/players/players_content.h"
+
+#include "engine/prefs/json_resource.h"
+#include "game/players/input_managers.h"
+
+namespace game {
+
+void RegisterPlayersContent(engine::AppContent& app) {
+  app.AddResourceType("ZelInputManager", engine::prefs::JsonResourceType<ZelInputManager>());
+  app.AddResourceType("Qek_MobileInputManager", engine::prefs::JsonResourceType<Qek_MobileInputManager>());
+  app.AddResourceType("Qek_DefaultInputManager", engine::prefs::JsonResourceType<Qek_DefaultInputManager>());
+}
+
+}  // namespace game

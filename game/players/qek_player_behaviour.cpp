@@ -1,0 +1,282 @@
+#include "game/players/qek_player_behaviour.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+#include "engine/net/client.h"
+#include "game/players/human_player.h"
+#include "game/players/players_calls.h"
+
+namespace game {
+
+namespace {
+
+// The most damage one hit may carry: a kill from full health.
+constexpr float kMaxNetworkDamage = 32000.0f;
+
+bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+Qek_GameSettings& Qek_GameSettings::Get() { return engine::DeviceLocal<Qek_GameSettings>::Current(); }
+
+void Qek_ThirdPersonPlayerModel::ClonedStep(const engine::CloneMap& map) {
+  anim = map.Map(anim);
+  weaponsInHandsGo = map.Map(weaponsInHandsGo);
+  soundFire = map.Map(soundFire);
+  soundReload = map.Map(soundReload);
+  soundOther = map.Map(soundOther);
+  soundVoice = map.Map(soundVoice);
+  enemyNameAboveHeadTrigger = map.Map(enemyNameAboveHeadTrigger);
+  enemyNameAboveHeadPos = map.Map(enemyNameAboveHeadPos);
+}
+
+// --- Properties -----------------------------------------------------------------------------
+
+int Qek_PlayerBehaviour::id() const { return networkView ? networkView->ownerActor() : 0; }
+
+bool Qek_PlayerBehaviour::isController() const { return player && player->IsLocal(); }
+
+bool Qek_PlayerBehaviour::IsMine() const {
+  return networkView && networkView->ownerActor() == engine::net::Client::Current().localActor();
+}
+
+void Qek_PlayerBehaviour::SetIsActive(bool active) {
+  isActive = active;
+  if (thirdPersonPlayerModel) thirdPersonPlayerModel->gameObject().SetActive(active);
+}
+
+Qek_MovementBase* Qek_PlayerBehaviour::Movement() {
+  Qek_MovementBase* m = movement.get();
+  if (m == nullptr && !loggedMissing_[0]) {
+    loggedMissing_[0] = true;
+    engine::Log::Error("Qek_PlayerBehaviour '" + gameObject().name() + "': no movement settings object \"" +
+                       movement.refName() + "\"");
+  }
+  return m;
+}
+
+Qek_MouseLookBase* Qek_PlayerBehaviour::Looking() {
+  Qek_MouseLookBase* l = looking.get();
+  if (l == nullptr && !loggedMissing_[1]) {
+    loggedMissing_[1] = true;
+    engine::Log::Error("Qek_PlayerBehaviour '" + gameObject().name() + "': no look settings object \"" +
+                       looking.refName() + "\"");
+  }
+  return l;
+}
+
+Qek_InputManagerBase* Qek_PlayerBehaviour::InputManager() {
+  Qek_InputManagerBase* i = inputManager.get();
+  if (i == nullptr && !loggedMissing_[2]) {
+    loggedMissing_[2] = true;
+    engine::Log::Error("Qek_PlayerBehaviour '" + gameObject().name() + "': no input settings object \"" +
+                       inputManager.refName() + "\"");
+  }
+  return i;
+}
+
+// --- Taking control --------------------------------------------------------------------------
+
+void Qek_PlayerBehaviour::CreationStep() {
+  networkView = player ? player->NetView() : nullptr;
+}
+
+engine::GameObject* Qek_PlayerBehaviour::ModelObject() const {
+  if (!player) return nullptr;
+  RagdollController* ragdolls = player->components.RagdollController.get();
+  kz_PlayerAnimator* animator = player->components.Animator.get();
+  if (ragdolls == nullptr || animator == nullptr) return nullptr;
+  return ragdolls->GetModel(animator->ModelId());
+}
+
+Qek_ThirdPersonPlayerModel* Qek_PlayerBehaviour::TakeModel() {
+  engine::GameObject* object = ModelObject();
+  if (object == nullptr) return nullptr;
+  thirdPersonPlayerModel = object->GetComponent<Qek_ThirdPersonPlayerModel>();
+  object->SetActive(true);
+  if (thirdPersonPlayerModel) thirdPersonPlayerModel->SetupModel(*this);
+  return thirdPersonPlayerModel.get();
+}
+
+void Qek_PlayerBehaviour::TakeControl() {
+  if (IsMine()) {
+    input.Make();
+    if (Qek_InputManagerBase* i = InputManager()) i->InitializeControls(*this);
+  } else {
+    TakeModel();
+  }
+  if (Qek_MovementBase* m = Movement()) m->Init(*this);
+}
+
+void Qek_PlayerBehaviour::StartStep() {
+  if (IsMine()) {
+    TakeModel();
+    StartRoutine(TakeControlWait());
+  } else {
+    // Every copy starts on foot until the player has a car seat state.
+    if (engine::GameObject* object = ModelObject()) object->SetActive(true);
+    if (thirdPersonPlayerModel) thirdPersonPlayerModel->ThirdPerson();
+  }
+}
+
+engine::Routine Qek_PlayerBehaviour::TakeControlWait() {
+  if (!IsMine()) co_return;
+  while (!thirdPersonPlayerModel) co_await engine::NextFrame{};
+  thirdPersonPlayerModel->ThirdPerson();
+  if (Qek_MouseLookBase* l = Looking()) l->StartLocalPlayer(*this);
+}
+
+void Qek_PlayerBehaviour::DisableStep() {
+  StopAllRoutines();
+  NetComponent::DisableStep();
+}
+
+// --- Frames ----------------------------------------------------------------------------------
+
+void Qek_PlayerBehaviour::FrameStep() {
+  if (!networkView || !isActive) return;
+  Qek_MovementBase* m = Movement();
+  if (IsMine()) {
+    if (Qek_InputManagerBase* i = InputManager()) i->WriteToPlayerInput(*this);
+    if (isController()) {
+      if (m != nullptr) m->CalculateMovementUpdate(*this);
+      if (Qek_MouseLookBase* l = Looking()) l->CalculateLookUpdate(*this);
+    }
+  }
+  if (m != nullptr) m->CalculateFootstepsUpdate(*this);
+}
+
+void Qek_PlayerBehaviour::LateStep() {
+  if (!isController() || !isActive) return;
+  if (Qek_MovementBase* m = Movement()) m->CalculateMovementLateUpdate(*this);
+  if (Qek_MouseLookBase* l = Looking()) l->CalculateLookLateUpdate(*this);
+}
+
+void Qek_PlayerBehaviour::ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) {
+  if (Qek_MovementBase* m = Movement()) m->ExchangeState(*this, stream, info);
+  if (Qek_MouseLookBase* l = Looking()) l->ExchangeState(*this, stream, info);
+}
+
+// --- Damage ----------------------------------------------------------------------------------
+
+void Qek_PlayerBehaviour::OnAmmoPickUp(int amount) { (void)amount; }
+
+bool Qek_PlayerBehaviour::AreEnemy(const Qek_PlayerBehaviour& other) const {
+  return player && other.player && player->team != other.player->team;
+}
+
+void Qek_PlayerBehaviour::LocalDamage(float dmg, int gunID, engine::Vector3 shotPos, engine::Vector3 forward,
+                                      float force, engine::Vector3 hitPos, int id, int idWhoShot) {
+  ragdollForward = forward;
+  ragdollForce = force;
+  ragdollPoint = hitPos;
+  ragdollId = id;
+  if (!networkView) return;
+  networkView->Call(players_calls::kApplyDamageNetwork, engine::net::CallOptions::To(networkView->ownerActor()), dmg,
+                    static_cast<std::int32_t>(idWhoShot), static_cast<std::int32_t>(gunID), shotPos, forward, force,
+                    hitPos, static_cast<std::int32_t>(id));
+}
+
+void Qek_PlayerBehaviour::LocalBlind(float time, int gunID, engine::Vector3 shotPos, int idWhoShot) {
+  if (!networkView) return;
+  networkView->Call(players_calls::kApplyBlindNetwork, engine::net::CallOptions::To(networkView->ownerActor()), time,
+                    static_cast<std::int32_t>(gunID), shotPos, static_cast<std::int32_t>(idWhoShot));
+}
+
+void Qek_PlayerBehaviour::GetDamage(float dmg, int damager, DamageType type) {
+  // The player's damage component takes this over; until it exists the hit is only logged.
+  engine::Log::Info("Qek_PlayerBehaviour.GetDamage(): " + std::to_string(static_cast<int>(std::floor(dmg))) +
+                    " from actor " + std::to_string(damager) + ", type " + std::to_string(static_cast<int>(type)));
+}
+
+int Qek_PlayerBehaviour::CallSender() {
+  const engine::net::Client& client = engine::net::Client::Current();
+  const engine::net::MessageInfo* call = client.currentCall();
+  return call != nullptr ? call->senderActor : client.localActor();
+}
+
+void Qek_PlayerBehaviour::ApplyDamageNetwork(float dmg, std::int32_t idWhoShot, std::int32_t gunID,
+                                             engine::Vector3 shotPos, engine::Vector3 forward, float force,
+                                             engine::Vector3 hitPos, std::int32_t id) {
+  (void)gunID;
+  if (!isController()) return;
+  const engine::net::Client& client = engine::net::Client::Current();
+  const int sender = CallSender();
+  const engine::net::Player* senderPlayer = client.GetPlayer(sender);
+  const bool fromMaster = senderPlayer != nullptr && senderPlayer->isMaster;
+  std::string refusal;
+  if (sender != idWhoShot && !fromMaster) {
+    refusal = "the sender is not the shooter " + std::to_string(idWhoShot);
+  } else if (!std::isfinite(dmg) || dmg < 0.0f) {
+    refusal = "damage " + std::to_string(dmg);
+  } else if (!Finite(shotPos) || !Finite(forward) || !Finite(hitPos) || !std::isfinite(force)) {
+    refusal = "a value that is not finite";
+  }
+  if (!refusal.empty()) {
+    engine::Log::Warning("Qek_PlayerBehaviour.ApplyDamageNetwork from actor " + std::to_string(sender) +
+                         " refused: " + refusal);
+    return;
+  }
+  ragdollForward = forward;
+  ragdollForce = force;
+  ragdollPoint = hitPos;
+  ragdollId = id;
+  // Until the level's weapon catalogue answers, a gun id names no known type.
+  GetDamage(std::floor(std::min(dmg, kMaxNetworkDamage)), idWhoShot, DamageType::NoType);
+}
+
+void Qek_PlayerBehaviour::ApplyBlindNetwork(float time, std::int32_t gunID, engine::Vector3 shotPos,
+                                            std::int32_t idWhoShot) {
+  (void)time;
+  (void)gunID;
+  (void)shotPos;
+  (void)idWhoShot;
+}
+
+void Qek_PlayerBehaviour::MovementPlaySound(std::int32_t id, std::int32_t id2, std::int32_t arrayID) {
+  if (!networkView || CallSender() != networkView->ownerActor()) {
+    engine::Log::Warning("Qek_PlayerBehaviour.MovementPlaySound from actor " + std::to_string(CallSender()) +
+                         " refused: not the player's owner");
+    return;
+  }
+  if (Qek_MovementBase* m = Movement()) m->PlaySound(*this, id, id2, arrayID);
+}
+
+void Qek_PlayerBehaviour::MovementPlayAnimation(std::int32_t id, std::int32_t id2) {
+  if (!networkView || CallSender() != networkView->ownerActor()) {
+    engine::Log::Warning("Qek_PlayerBehaviour.MovementPlayAnimation from actor " + std::to_string(CallSender()) +
+                         " refused: not the player's owner");
+    return;
+  }
+  if (Qek_MovementBase* m = Movement()) m->PlayAnimation(*this, id, id2);
+}
+
+void Qek_PlayerBehaviour::RegisterMethods(engine::MethodBuilder<Qek_PlayerBehaviour>& m) {
+  m.Method(players_calls::kApplyDamageNetwork, &Qek_PlayerBehaviour::ApplyDamageNetwork);
+  m.Method(players_calls::kApplyBlindNetwork, &Qek_PlayerBehaviour::ApplyBlindNetwork);
+  m.Method(players_calls::kMovementPlaySound, &Qek_PlayerBehaviour::MovementPlaySound);
+  m.Method(players_calls::kMovementPlayAnimation, &Qek_PlayerBehaviour::MovementPlayAnimation);
+}
+
+void Qek_PlayerBehaviour::ClonedStep(const engine::CloneMap& map) {
+  NetComponent::ClonedStep(map);
+  player = map.Map(player);
+  playerCameraTransform = map.Map(playerCameraTransform);
+  playerCameraAnimationTransform = map.Map(playerCameraAnimationTransform);
+  playerCameraFallDownTransform = map.Map(playerCameraFallDownTransform);
+  playerCameraHitReactionsTransform = map.Map(playerCameraHitReactionsTransform);
+  camera = map.Map(camera);
+  cc = map.Map(cc);
+  footstepSource = map.Map(footstepSource);
+  movementSoundSource = map.Map(movementSoundSource);
+  mouseLookObject = map.Map(mouseLookObject);
+  weaponsGo = map.Map(weaponsGo);
+  weaponsHitReactions = map.Map(weaponsHitReactions);
+  thirdPersonPlayerModel = map.Map(thirdPersonPlayerModel);
+  networkView = map.Map(networkView);
+}
+
+}  // namespace game
