@@ -32,10 +32,19 @@ GameObject* ControlRoot(const std::string& name, float size) {
   return go;
 }
 
-ui::Image* RoundImage(GameObject& go) {
+ui::Image* RoundImage(GameObject& go, engine::Color color = engine::Color::white) {
   auto* image = go.AddComponent<ui::Image>();
   image->SetSprite(engine::render::Sprite::Find(kThumbSprite));
-  image->SetColor(engine::Color::white);
+  image->SetColor(color);
+  return image;
+}
+
+// A round image over the whole control that lets pointers through to the control.
+ui::Image* Overlay(const std::string& name, GameObject& control, engine::Color color) {
+  GameObject* go = Child(name, &control);
+  Stretch(*go);
+  ui::Image* image = RoundImage(*go, color);
+  image->SetRaycastTarget(false);
   return image;
 }
 
@@ -50,12 +59,7 @@ GameObject* ThumbButton() {
 GameObject* ThumbToggle() {
   GameObject* go = ControlRoot("ThumbToggle", kThumbSize);
   ui::Image* image = RoundImage(*go);
-  GameObject* check = Child("CheckMark", go);
-  Stretch(*check);
-  auto* mark = check->AddComponent<ui::Image>();
-  mark->SetSprite(engine::render::Sprite::Find(kThumbSprite));
-  mark->SetColor(engine::Color::yellow);
-  mark->SetRaycastTarget(false);
+  ui::Image* mark = Overlay("CheckMark", *go, engine::Color::yellow);
   auto* toggle = go->AddComponent<ui::Toggle>();
   toggle->SetTargetGraphic(image);
   toggle->graphic = mark;
@@ -67,14 +71,10 @@ GameObject* ThumbToggle() {
 GameObject* ThumbCircle() {
   GameObject* go = ControlRoot("ThumbCircle", kCircleSize);
   ui::Image* image = RoundImage(*go);
-  GameObject* fillObject = Child("Fill", go);
-  Stretch(*fillObject);
-  auto* fill = fillObject->AddComponent<ui::Image>();
-  fill->SetSprite(engine::render::Sprite::Find(kThumbSprite));
+  ui::Image* fill = Overlay("Fill", *go, engine::Color::white);
   fill->SetType(ui::Image::Type::Filled);
   fill->SetFillMethod(ui::Image::FillMethod::Radial360);
   fill->SetFillAmount(0.0f);
-  fill->SetRaycastTarget(false);
   auto* circle = go->AddComponent<game::InteractiveThumbCircleButton>();
   circle->image = image;
   circle->fillImage = fill;
