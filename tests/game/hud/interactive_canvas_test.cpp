@@ -258,10 +258,13 @@ TEST_F(InteractiveCanvasTest, ControlsShareTheCanvasFade) {
 }
 
 TEST_F(InteractiveCanvasTest, ControlsFollowTheirAnchorsOnScreen) {
-  const std::vector<Vector3> inFront = {{0, 0, 5}, {1.5f, -0.5f, 8}, {-3, 2, 20}};
+  const struct {
+    const char* name;
+    Vector3 at;
+  } inFront[] = {{"centre", {0, 0, 5}}, {"right", {1.5f, -0.5f, 8}}, {"far", {-3, 2, 20}}};
   std::vector<game::InteractiveThumb*> thumbs;
-  for (std::size_t i = 0; i < inFront.size(); ++i) {
-    thumbs.push_back(Thumb<game::InteractiveButtonThumb>("t" + std::to_string(i), inFront[i]));
+  for (const auto& anchor : inFront) {
+    thumbs.push_back(Thumb<game::InteractiveButtonThumb>(anchor.name, anchor.at));
     thumbs.back()->Show();
   }
   auto* behind = Thumb<game::InteractiveButtonThumb>("behind", {1, 1, -5});
