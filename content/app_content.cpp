@@ -4,6 +4,7 @@
 #include "content/match_scenes.h"
 #include "content/player_templates.h"
 #include "content/vehicle_templates.h"
+#include "content/thumb_templates.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -27,6 +28,8 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   app->SetLayer(11, "GangTrigger");
   app->SetLayer(12, "Hitbox");
   app->SetLayer(13, "FirstPersonWeapon");
+  // Thumb anchors: found by queries, meeting nothing.
+  app->SetLayer(14, "Interactive");
   // The resource types of every engine area.
   engine::anim::RegisterAnimContent(*app);
   engine::audio::RegisterAudioContent(*app);
@@ -43,6 +46,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);
+  AddThumbTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "content/match_scenes.h"
+#include "content/thumb_templates.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
 #include "engine/net/view.h"
@@ -166,6 +167,9 @@ game::kz_UIManager* Hud() {
   manager->WeaponUpgrade = weaponUpgrade;
   manager->WeaponUpgradeImage = Picture("WeaponUpgradeImage", weaponUpgrade, centre, {0.0f, 0.0f}, {100.0f, 100.0f});
   weaponUpgrade->SetActive(false);
+
+  // Thumb controls over world objects: above the on-foot controls, below the pause menu.
+  AddInteractiveCanvas(*hud);
 
   // The pause menu: the pause controller shows it; its buttons respawn or leave the room.
   GameObject* pauseMenu = Child("PauseMenuUI", hud);

@@ -10,5 +10,7 @@ using engine::CallName;
 
 // An interactive object's interaction, started by name (a wiper repeats it after a delay).
 inline constexpr CallName<bool> kDoInteraction{"DoInteraction"};  // isOnline
+// The interactive canvas lifts every thumb control to full view for a while.
+inline constexpr CallName<> kHighlightInteractiveElements{"HighlightInteractiveElements"};
 
 }  // namespace game::hud_calls
