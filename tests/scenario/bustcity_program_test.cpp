@@ -58,7 +58,8 @@ struct Process {
 };
 
 std::filesystem::path FreshDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("bustcity-test-" + name);
+  auto dir = std::filesystem::temp_directory_path() /
+             ("bustcity-test-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   return dir;
 }
