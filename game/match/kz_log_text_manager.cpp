@@ -47,7 +47,10 @@ void kz_LogText::ClonedStep(const engine::CloneMap& map) {
 
 void kz_LogText::GetInfo(const kz_LogInfo& info, float fade) {
   if (SenderText) {
-    SenderText->SetText("[" + engine::ui::Text::EscapeMarkup(info.m_Sender) + "]");
+    std::string sender = "[";
+    sender += engine::ui::Text::EscapeMarkup(info.m_Sender);
+    sender += ']';
+    SenderText->SetText(std::move(sender));
     SenderText->SetColor(info.m_Color);
   }
   if (MsnText) MsnText->SetText(engine::ui::Text::EscapeMarkup(info.m_Message));

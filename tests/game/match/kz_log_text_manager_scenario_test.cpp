@@ -102,7 +102,7 @@ TEST(KillFeedScenario, AForgedLineShowsAsPlainTextAndBadOnesAreDropped) {
       view->Call("RpcSyncMessage", engine::net::Target::AllInServiceOrder, engine::ValueList{Value(data)});
     }
   });
-  const std::string shown = "[" + engine::ui::Text::EscapeMarkup("<size=80>[Server]") + "] " +
+  const std::string shown = std::string("[").append(engine::ui::Text::EscapeMarkup("<size=80>[Server]")).append("] ") +
                             engine::ui::Text::EscapeMarkup("<color=red>you lost</color>");
   room.RunUntil("forged line", [&] { return Shows(room, 0, shown) && Shows(room, 1, shown); });
   room.Run(1.0);

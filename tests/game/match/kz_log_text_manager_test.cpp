@@ -143,7 +143,7 @@ TEST_F(KillFeed, PeerTextIsShownPlainAndAReceivedLineIsChecked) {
       {"markup in the sender",
        {Value(std::string("<size=80>[Server]")), Value(std::string("<b>hi</b>")), Value(std::string("FF0000"))},
        true,
-       "[" + engine::ui::Text::EscapeMarkup("<size=80>[Server]") + "]",
+       std::string("[").append(engine::ui::Text::EscapeMarkup("<size=80>[Server]")).append("]"),
        engine::ui::Text::EscapeMarkup("<b>hi</b>"),
        {1.0f, 0.0f, 0.0f, 1.0f}},
       {"a long message is cut",
