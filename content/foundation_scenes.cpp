@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/legacy_lobby_objects.h"
 #include "content/ui_parts.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
@@ -200,6 +201,7 @@ void Lobby(GameObject* canvas) {
   screen->CloseButton = &close->gameObject();
   screen->playerNameImput = field;
   screen->failToConnectUI = failed;
+  AddLegacyLobby(*holder);
 }
 
 // The menu, one part per frame.

@@ -19,6 +19,7 @@
 #include "game/foundation/game_pause.h"
 #include "game/foundation/gui_group.h"
 #include "game/match/kz_game_controller.h"
+#include "game/match/kz_log_text_manager.h"
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_round_time.h"
 #include "game/match/kz_ui_manager.h"
@@ -196,6 +197,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   GameObject* controllerObject = GameObject::Create("GameController");
   controllerObject->SetTag("GameController");
   controllerObject->AddComponent<engine::net::NetView>();
+  controllerObject->AddComponent<game::kz_LogTextManager>();  // first: it hears the level start
   auto* controller = controllerObject->AddComponent<game::kz_GameController>();
   controller->ReturnScene = kMenuScene;
   controller->NextLevel = levelName == "City1" ? "City2" : "City1";

@@ -44,6 +44,7 @@ void BuildLevel(const std::string& name) {
   AddVehicleSceneManager();
   AddMatchObjects(*layout, name);
   AddSpawnPoints(*layout);
+  AddRoomObjects();
 }
 
 }  // namespace

@@ -77,5 +77,6 @@ void AddLevelScenes(engine::AppContent& app);
 // Sections the level builder runs, in this order, after the ground box.
 void AddMatchObjects(const LevelLayout& layout, std::string_view levelName);
 void AddSpawnPoints(const LevelLayout& layout);
+void AddRoomObjects();
 
 }  // namespace content

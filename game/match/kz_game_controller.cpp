@@ -12,6 +12,7 @@
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_net_extensions.h"
+#include "game/match/kz_room_controller.h"
 #include "game/match/kz_round_time.h"
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
@@ -255,6 +256,7 @@ void kz_GameController::TimeGameOver() { WinTeam = policeScores > gangScores ? T
 void kz_GameController::GhostCameraStop() {
   SetActive(RoomCamera, true);
   SetActive(GhostCamera, false);
+  if (kz_RoomController* room = kz_RoomController::Instance()) room->StartUpdatePlayerList();
   if (kz_UIManager* hud = kz_UIManager::Instance()) SetActive(hud->PlayerList, true);
 }
 

@@ -87,6 +87,8 @@ class kz_Lobby : public engine::net::NetCallbacks {
   static std::string VersionWithotPatch(std::string_view version);
   // "C0 < 2 AND C1 = 0": rooms below their second round that are not sealed.
   static std::string QuickPlayFilter();
+  // Clears what a previous room left in the local player's properties.
+  static void ClearStaleMatchKeys();
   // The networking log level text of LogLevelType: 2 "info", 1 "warning", else "error".
   static std::string LogLevelText(int logLevelType);
 
@@ -107,8 +109,6 @@ class kz_Lobby : public engine::net::NetCallbacks {
 
  private:
   bool KnownLevel(const std::string& sceneName) const;
-  // Clears what a previous room left in the local player's properties.
-  static void ClearStaleMatchKeys();
   void EndSearch();
 
   engine::Ref<kz_LobbyUIV2> ui_;

@@ -9,6 +9,7 @@
 #include "engine/core/text.h"
 #include "engine/net/settings.h"
 #include "engine/ui/widgets.h"
+#include "game/match/kz_lobby_ui.h"
 #include "game/match/kz_utility_helper.h"
 
 namespace game {
@@ -102,5 +103,7 @@ std::string kz_PelmUtils::RegionToString(std::string_view code) {
   const int index = RegionIndex(code);
   return index < 0 ? "NONE" : kRegionNames[static_cast<std::size_t>(index)];
 }
+
+kz_LobbyUI* kz_PelmUtils::GetLobbyUI() { return engine::FindFirst<kz_LobbyUI>(); }
 
 }  // namespace game

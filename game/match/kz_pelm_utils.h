@@ -9,7 +9,11 @@
 
 namespace game {
 
+class kz_LobbyUI;
+
 struct kz_PelmUtils {
+  // The older lobby screen of the open scenes, or null.
+  static kz_LobbyUI* GetLobbyUI();
   // The same plain loads as kz_UtilityHelper::LoadLevel.
   static bool LoadLevel(std::string_view scene);
   static bool LoadLevel(int buildIndex);

@@ -11,6 +11,7 @@
 #include "game/foundation/game_pause.h"
 #include "game/foundation/scene_service.h"
 #include "game/match/kz_game_controller.h"
+#include "game/match/kz_room_controller.h"
 #include "game/match/match_calls.h"
 #include "game/players/human_player.h"
 
@@ -177,8 +178,11 @@ void kz_UIManager::Respawn() {
 }
 
 void kz_UIManager::LeaveRoom() {
-  // The room controller's leave takes this place once the player list exists.
-  engine::net::Client::Current().LeaveRoom();
+  if (kz_RoomController* room = kz_RoomController::Instance()) {
+    room->LeaveRoom();
+  } else {
+    engine::net::Client::Current().LeaveRoom();
+  }
 }
 
 void kz_UIManager::OnLocalPlayerSpawn(HumanPlayer* player) {

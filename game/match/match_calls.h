@@ -8,6 +8,7 @@
 
 #include "engine/core/call_name.h"
 #include "engine/core/math.h"
+#include "engine/core/value.h"
 
 namespace game::match_calls {
 
@@ -23,6 +24,16 @@ inline constexpr CallName<> kCountdown{"countdown"};
 // Match HUD: the pause menu's buttons.
 inline constexpr CallName<> kRespawn{"Respawn"};
 inline constexpr CallName<> kLeaveRoom{"LeaveRoom"};
+
+// Kill feed: one line to every device, in the service's order ([sender, message, colour]).
+inline constexpr CallName<engine::ValueArray> kRpcSyncMessage{"RpcSyncMessage"};
+
+// Room chat: one line to every device, in the service's order.
+inline constexpr CallName<std::string> kChat{"Chat"};
+
+// Room controller: the repeating ping write and player list refresh.
+inline constexpr CallName<> kUpdatePing{"UpdatePing"};
+inline constexpr CallName<> kUpdatePlayerList{"UpdatePlayerList"};
 
 // Spawn manager: a peer's request for his car (car id, car position, rotation, team byte,
 // skin, owner actor), to the master only.

@@ -28,6 +28,7 @@ struct PropiertiesKeys {
   static constexpr const char* ModelNumber = "ModelNumber";
   static constexpr const char* IsSpawned = "IsSpawned";
   static constexpr const char* Lives = "Lives";
+  static constexpr const char* Ping = "Ping";
   static constexpr const char* MatchStart = "MatchStart";
   static constexpr const char* LocalCharacter = "vosk.localcharacter";
   static constexpr const char* LocalCar = "vosk.localcar";
