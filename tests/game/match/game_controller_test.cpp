@@ -23,6 +23,7 @@
 #include "game/match/kz_ui_manager.h"
 #include "tests/game/foundation/ui_fixture.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace match_test {
 namespace {
@@ -157,9 +158,7 @@ class CityObjects : public test_support::DeviceFixture {
 };
 
 TEST_F(CityObjects, EachCityHasItsControllerClockHudAndPauseMenu) {
-  engine::net::Client& client = engine::net::Client::Current();
-  client.SetOfflineMode(true);
-  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  ASSERT_TRUE(test_support::JoinOfflineRoom(device(), "Offline"));
   Frames(1);
   for (const auto& [city, next] : {std::pair{"City1", "City2"}, std::pair{"City2", "City1"}}) {
     ASSERT_TRUE(engine::SceneManager::LoadScene(city));

@@ -14,6 +14,7 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace match_test {
 namespace {
@@ -38,8 +39,7 @@ TEST_F(LevelScenesTest, CitiesFollowTheMenuAndThePreloaderStaysLast) {
 TEST_F(LevelScenesTest, EachCityStandsOnAGroundBoxWithItsTopAtZero) {
   // A level opened outside a room goes back to the start; an offline room keeps it open.
   engine::net::Client& client = engine::net::Client::Current();
-  client.SetOfflineMode(true);
-  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  ASSERT_TRUE(test_support::JoinOfflineRoom(device(), "Offline"));
   Frames(1);
   ASSERT_TRUE(client.IsInRoom());
   for (const std::string city : {"City1", "City2"}) {

@@ -21,6 +21,7 @@
 #include "sim/harness.h"
 #include "tests/engine/net/harness_fixture.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace match_test {
 
@@ -114,13 +115,7 @@ class OneDeviceTest : public test_support::DeviceFixture {
     Frames(1);
   }
   Client& client() { return Client::Current(); }
-  void OfflineRoom() {
-    client().SetOfflineMode(true);
-    ASSERT_TRUE(client().Connect());
-    ASSERT_TRUE(FramesUntil([&] { return client().IsConnected(); }, 10));
-    ASSERT_TRUE(client().CreateRoom("room"));
-    ASSERT_TRUE(FramesUntil([&] { return client().IsInRoom(); }, 10));
-  }
+  void OfflineRoom() { ASSERT_TRUE(test_support::JoinOfflineRoom(device())); }
   const engine::net::Room* room() { return client().room(); }
   const Player* local() { return client().LocalPlayer(); }
 };

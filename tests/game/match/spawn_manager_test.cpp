@@ -19,6 +19,7 @@
 #include "game/match/spawn_manager.h"
 #include "game/match/spawn_trigger.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace match_test {
 namespace {
@@ -62,11 +63,7 @@ class SpawnTest : public test_support::DeviceFixture {
   // An offline room whose level is the active scene; the local player plays `team`.
   void OfflineRoom(Team team) {
     Client& client = Client::Current();
-    client.SetOfflineMode(true);
-    ASSERT_TRUE(client.Connect());
-    ASSERT_TRUE(FramesUntil([&] { return client.IsReady(); }, 10));
-    ASSERT_TRUE(client.CreateRoom("room"));
-    ASSERT_TRUE(FramesUntil([&] { return client.IsInRoom(); }, 10));
+    ASSERT_TRUE(test_support::JoinOfflineRoom(device()));
     client.SetRoomProperties({{"LevelName", Value(engine::SceneManager::ActiveScene().name())}});
     client.SetLocalPlayerProperties({{"team", Value(static_cast<std::uint8_t>(team))}});
     game::GameData::SetTeam(team);

@@ -13,6 +13,7 @@
 #include "engine/render/screen.h"
 #include "game/players/input_managers.h"
 #include "tests/game/players/hub_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace players_test {
 namespace {
@@ -29,12 +30,8 @@ class HubTest : public test_support::DeviceFixture {
     engine::SceneManager::LoadScene("Level");
     Frames(1);
     Client& client = Client::Current();
-    client.SetOfflineMode(true);
     client.SetNickname("solo");
-    ASSERT_TRUE(client.Connect());
-    ASSERT_TRUE(FramesUntil([&] { return client.IsConnected(); }, 10));
-    ASSERT_TRUE(client.CreateRoom("room"));
-    ASSERT_TRUE(FramesUntil([&] { return client.IsInRoom(); }, 10));
+    ASSERT_TRUE(test_support::JoinOfflineRoom(device()));
   }
   Qek_PlayerBehaviour* Spawn() {
     game::HumanPlayer* p = CreatePlayer(Vector3::zero, 0);

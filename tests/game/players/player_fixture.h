@@ -24,6 +24,7 @@
 #include "sim/harness.h"
 #include "tests/engine/net/harness_fixture.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/offline_room.h"
 
 namespace players_test {
 
@@ -107,12 +108,8 @@ class OfflineYardTest : public test_support::DeviceFixture {
     engine::SceneManager::LoadScene("Level");
     Frames(1);
     Client& client = Client::Current();
-    client.SetOfflineMode(true);
     client.SetNickname("solo");
-    EXPECT_TRUE(client.Connect());
-    EXPECT_TRUE(FramesUntil([&] { return client.IsConnected(); }, 10));
-    EXPECT_TRUE(client.CreateRoom("room"));
-    EXPECT_TRUE(FramesUntil([&] { return client.IsInRoom(); }, 10));
+    EXPECT_TRUE(test_support::JoinOfflineRoom(device()));
   }
 };
 

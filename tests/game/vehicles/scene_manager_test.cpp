@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "game/vehicles/tyx_scene_manager.h"
 #include "game/vehicles/tyx_settings.h"
+#include "tests/support/offline_room.h"
 #include "vehicles_fixture.h"
 
 namespace vehicles_test {
@@ -50,8 +51,7 @@ TEST_F(SceneManagerTest, ASceneWithoutOneGetsASingleRegistryOnFirstUse) {
 TEST_F(SceneManagerTest, TheCityLevelsPlaceTheirRegistryAndALoadedSceneGetsItsOwn) {
   // A city opened outside a room goes back to the start; an offline room keeps it open.
   engine::net::Client& client = engine::net::Client::Current();
-  client.SetOfflineMode(true);
-  ASSERT_TRUE(client.Connect() && client.CreateRoom("Offline"));
+  ASSERT_TRUE(test_support::JoinOfflineRoom(device(), "Offline"));
   Frames(1);
   ASSERT_TRUE(client.IsInRoom());
   ASSERT_TRUE(engine::SceneManager::LoadScene("City1"));
