@@ -16,6 +16,8 @@
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_player_model.h"
+#include "game/players/character_motor.h"
+#include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_net.h"
@@ -191,6 +193,23 @@ game::kz_PlayerModel* CarBody(GameObject& parent, int model) {
   return playerModel;
 }
 
+// --- Touch input and the character motor ----------------------------------------------
+
+// The stick holder, the first-person front and the motor on the root. The motor stays
+// disabled: its push toward the ground would hold the hub's jumps at the ground. Remote
+// copies lose the two input components.
+void AddFirstPersonControls(GameObject& root, game::kz_PlayerNet& net, game::Qek_PlayerBehaviour& hub,
+                            Transform& pitch, render::Camera& camera) {
+  auto* input = root.AddComponent<game::FPSInputController>();
+  input->pb = &hub;
+  auto* front = root.AddComponent<game::FPSController>();
+  front->FPSmain = &pitch;
+  front->FPSCamera = &camera;
+  root.AddComponent<game::CharacterMotor>()->SetEnabled(false);
+  net.Remote_DisabledScripts.emplace_back(input);
+  net.Remote_DisabledScripts.emplace_back(front);
+}
+
 // --- The player object ------------------------------------------------------------------
 
 engine::audio::AudioSource* FxSource(GameObject& root) {
@@ -295,6 +314,7 @@ GameObject* BuildPlayer() {
   hub->AllAnimatorAnimationSets = {{"Rifle", 0}, {"Pistol", 1}, {"Melee", 2}, {"Grenade", 3}};
   hub->deathSoundCategory = 0;
   view->Observe(*hub);
+  AddFirstPersonControls(*root, *net, *hub, pitch->transform(), *camera);
   auto* player = root->AddComponent<game::HumanPlayer>();
   player->FPSTrigger = fpsTrigger;
   player->FPSObject = &fps->transform();

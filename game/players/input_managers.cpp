@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
 
@@ -33,9 +34,11 @@ engine::Transform* CameraTransformOf(const Qek_PlayerBehaviour& pb) {
 // --- ZelInputManager -------------------------------------------------------------------------
 
 void ZelInputManager::InitializeControls(Qek_PlayerBehaviour& pb) {
-  // The stick controller is not part of the player object yet: the move input stays 0.
-  engine::Log::Warning("ZelInputManager: no FPSInputController on '" + pb.gameObject().name() +
-                       "'; the move input stays 0");
+  FPSInput = pb.GetComponent<FPSInputController>();
+  if (!FPSInput) {
+    engine::Log::Warning("ZelInputManager: no FPSInputController on '" + pb.gameObject().name() +
+                         "'; the move input stays 0");
+  }
   weaponSlotKeys = {"Sec", "Prim", "Melee", "Frag", "Smoke"};
   if (pb.input) pb.input->weaponSlotUses.assign(5, false);
   lastScan = 0.0f;
@@ -48,6 +51,10 @@ void ZelInputManager::InitializeControls(Qek_PlayerBehaviour& pb) {
 void ZelInputManager::WriteToPlayerInput(Qek_PlayerBehaviour& pb) {
   Qek_PlayerInput* in = pb.input.get();
   if (in == nullptr) return;
+  if (FPSInput) {
+    in->hor = FPSInput->moveDirection.x;
+    in->ver = FPSInput->moveDirection.y;
+  }
   using engine::input::VirtualInput;
   in->jump = VirtualInput::GetButton("Jump");
   in->crouch = VirtualInput::GetButton("Crouch");

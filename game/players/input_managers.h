@@ -17,6 +17,8 @@
 
 namespace game {
 
+class FPSInputController;
+
 class ZelInputManager : public Qek_InputManagerBase {
  public:
   std::vector<std::string> shootLayers;
@@ -30,6 +32,8 @@ class ZelInputManager : public Qek_InputManagerBase {
   float posX = 0.0f;
   float posY = 0.0f;
   std::vector<std::string> weaponSlotKeys;
+  // The local player's stick holder, found at InitializeControls.
+  engine::Ref<FPSInputController> FPSInput;
 
   void InitializeControls(Qek_PlayerBehaviour& pb) override;
   void WriteToPlayerInput(Qek_PlayerBehaviour& pb) override;
