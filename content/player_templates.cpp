@@ -21,9 +21,11 @@
 #include "game/players/human_player.h"
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_net.h"
+#include "game/players/player_helpers.h"
 #include "game/players/player_pick_up_manager.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
+#include "game/players/third_person_body.h"
 
 namespace content {
 
@@ -119,6 +121,53 @@ physics::Collider* Hitbox(GameObject& bone, const BoneLayout& layout) {
   return collider;
 }
 
+// --- The body's animation, sounds and ragdoll parts ---------------------------------------
+
+engine::audio::AudioSource* BodySource(GameObject& body, engine::audio::AudioMixerGroup* group) {
+  auto* source = body.AddComponent<engine::audio::AudioSource>();
+  source->SetPlayOnAwake(false);
+  source->SetSpatialBlend(1.0f);
+  source->SetMaxDistance(60.0f);
+  source->SetOutputAudioMixerGroup(group);
+  return source;
+}
+
+// Gives a built body its animator, IK relay and modern body component (disabled until the
+// hub sets it up), the weapons' and voice's sound sources and its ragdoll parts by id.
+void DressModernBody(GameObject& body, int model) {
+  auto* animator = body.AddComponent<engine::anim::Animator>();
+  animator->SetController(
+      engine::Resources::Load<engine::anim::AnimatorController>("Players/ThirdPersonBodyAnimator"));
+  auto* modern = body.AddComponent<game::Qek_ThirdPersonModernPlayerModel>();
+  modern->SetEnabled(false);
+  body.AddComponent<game::Qek_ThirdPersonModernIKRelay>()->pm = modern;
+  modern->anim = animator;
+  modern->weaponsInHandsGo = body.transform().Find("Hips/Spine/RightUpperArm/RightLowerArm/RightHand");
+  modern->soundFire = BodySource(body, game::GlobalAudioSystemConfig::WEAPON_GROUP());
+  modern->soundReload = BodySource(body, game::GlobalAudioSystemConfig::WEAPON_GROUP());
+  modern->soundOther = BodySource(body, game::GlobalAudioSystemConfig::WEAPON_GROUP());
+  modern->soundVoice = BodySource(body, game::GlobalAudioSystemConfig::FX_GROUP());
+  auto* skin = body.transform().Find("Body")->gameObject().GetComponent<render::SkinnedMeshRenderer>();
+  modern->fpShadowOnlyRenderers.emplace_back(skin);
+  for (const Ref<Transform>& bone : skin->bones()) {
+    modern->raycastColliders.emplace_back(bone->gameObject().GetComponent<physics::Collider>());
+    modern->rigidbodies.emplace_back(bone->gameObject().GetComponent<physics::Rigidbody>());
+  }
+  modern->leftHandPositionIndex = 0;
+  modern->animatorStates = engine::AssetRef<game::AnimatorStateName>("Players/AnimatorStates");
+  modern->ragdollLiveTime = 30.0f;
+  modern->information =
+      engine::AssetRef<game::Qek_PlayerModelInformation>(std::string("Players/ModelInfo_") + kPlayerModelNames[model]);
+}
+
+// The weapon camera follows the player camera's field of view.
+void AddCameraSyncer(GameObject& cameraObject, render::Camera& main, render::Camera& weapon) {
+  auto* syncer = cameraObject.AddComponent<game::Qek_DualCameraSyncer>();
+  syncer->mainCamera = &main;
+  syncer->weaponCamera = &weapon;
+  syncer->copyFov = false;
+}
+
 // One ragdoll-capable body, feet at its origin, named after its model; returns its object.
 GameObject* BuildBody(int model) {
   GameObject* body = GameObject::Create(std::string("Body_") + kPlayerModelNames[model]);
@@ -159,6 +208,7 @@ GameObject* BuildBody(int model) {
   renderer->SetSharedMaterial(TeamMaterial(ModelTeam(model)));
   renderer->SetBones(boneRefs);
   renderer->SetRootBone(&bones[0]->transform());
+  DressModernBody(*body, model);
   return body;
 }
 
@@ -249,6 +299,7 @@ GameObject* BuildPlayer() {
   weaponCamera->SetDepth(camera->depth() + 1.0f);
   weaponCamera->SetCullingMask(engine::LayerMask::GetMask({"FirstPersonWeapon"}));
   weaponCamera->SetClearFlags(render::CameraClearFlags::Depth);
+  AddCameraSyncer(*cameraObject, *camera, *weaponCamera);
   GameObject* weaponsHitReactions = Child(*cameraObject, "WeaponsHitReactions");
   GameObject* weapons = Child(*weaponsHitReactions, "Weapons");
 

@@ -2,6 +2,7 @@
 
 #include "engine/prefs/json_resource.h"
 #include "game/players/input_managers.h"
+#include "game/players/third_person_body.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void RegisterPlayersContent(engine::AppContent& app) {
   app.AddResourceType("ZelInputManager", engine::prefs::JsonResourceType<ZelInputManager>());
   app.AddResourceType("Qek_MobileInputManager", engine::prefs::JsonResourceType<Qek_MobileInputManager>());
   app.AddResourceType("Qek_DefaultInputManager", engine::prefs::JsonResourceType<Qek_DefaultInputManager>());
+  RegisterBodyContent(app);
 }
 
 }  // namespace game

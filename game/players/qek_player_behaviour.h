@@ -125,6 +125,12 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   void SetThirdPersonCameraShooting(bool value) { thirdPersonCameraShooting = value; }
   bool EnableAutoReload() const { return true; }
 
+  // The body's left-hand grip for the weapons: the modern body's index, else 0.
+  int LeftHandIndex() const;
+  // Turns the body into a ragdoll (activate) or back; a death ragdoll is removed after
+  // DestroyRagdollTime and the run-over sensor goes off. Only while the hub runs.
+  void ActivateRagdoll(bool activate, bool byDeath);
+
   // The copy whose view is this device's.
   bool IsMine() const;
 

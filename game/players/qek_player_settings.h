@@ -153,7 +153,8 @@ class Qek_MovementBase : public engine::Asset {
   }
   virtual bool CanFire(Qek_PlayerBehaviour& pb) = 0;
   virtual bool IsRunning(Qek_PlayerBehaviour& pb) = 0;
-  virtual std::string GetCurrentWeaponMoveAnimation(Qek_PlayerBehaviour& pb) = 0;
+  // 1 while walking on the ground, else 0.
+  virtual int GetCurrentWeaponMoveAnimation(Qek_PlayerBehaviour& pb) = 0;
   virtual float GetCurrentWalkAnimationSpeed(Qek_PlayerBehaviour& pb) = 0;
   virtual engine::Vector3 GetMovementDirection(Qek_PlayerBehaviour& pb) = 0;
   virtual void CalculateFootstepsUpdate(Qek_PlayerBehaviour& pb) = 0;

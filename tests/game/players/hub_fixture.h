@@ -11,6 +11,7 @@
 #include "engine/core/resources.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/players/third_person_body.h"
 #include "tests/game/players/player_fixture.h"
 
 namespace players_test {
@@ -40,7 +41,7 @@ class RecordingMovement : public game::Qek_MovementBase {
   void CalculateMovementLateUpdate(game::Qek_PlayerBehaviour& pb) override { log->Add(pb, "movement late"); }
   bool CanFire(game::Qek_PlayerBehaviour&) override { return true; }
   bool IsRunning(game::Qek_PlayerBehaviour&) override { return false; }
-  std::string GetCurrentWeaponMoveAnimation(game::Qek_PlayerBehaviour&) override { return {}; }
+  int GetCurrentWeaponMoveAnimation(game::Qek_PlayerBehaviour&) override { return 0; }
   float GetCurrentWalkAnimationSpeed(game::Qek_PlayerBehaviour&) override { return 0.0f; }
   engine::Vector3 GetMovementDirection(game::Qek_PlayerBehaviour&) override { return engine::Vector3::zero; }
   void CalculateFootstepsUpdate(game::Qek_PlayerBehaviour& pb) override { log->Add(pb, "footsteps"); }
@@ -154,6 +155,11 @@ inline std::shared_ptr<engine::AppContent> HubContent(bool bodies) {
     auto* hub = root->GetComponent<game::Qek_PlayerBehaviour>();
     hub->movement = engine::AssetRef<game::Qek_MovementBase>("Test/Movement");
     hub->looking = engine::AssetRef<game::Qek_MouseLookBase>("Test/Look");
+    for (const auto& body : root->GetComponentInChildren<game::RagdollController>(true)->ragdollModels) {
+      // The game's body class leaves the copies: these bodies are the fake one or none.
+      engine::Destroy(body->GetComponent<game::Qek_ThirdPersonPlayerModel>());
+      engine::Destroy(body->GetComponent<game::Qek_ThirdPersonModernIKRelay>());
+    }
     if (bodies) {
       for (const auto& body : root->GetComponentInChildren<game::RagdollController>(true)->ragdollModels) {
         body->AddComponent<FakeBody>();
