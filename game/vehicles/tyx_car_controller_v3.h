@@ -147,6 +147,13 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
 
   // --- Sound -----------------------------------------------------------------------------------
   engine::AssetRef<engine::audio::AudioClip> engineStartClip;
+  // The gearbox's and the turbo's and nitro's sources: the reversing loop is made on creation,
+  // the last gear change's one-shot with each change, the others on first use.
+  engine::Ref<engine::audio::AudioSource> reversingSound;
+  engine::Ref<engine::audio::AudioSource> gearShiftingSound;
+  engine::Ref<engine::audio::AudioSource> turboSound;
+  engine::Ref<engine::audio::AudioSource> NOSSound;
+  engine::Ref<engine::audio::AudioSource> blowSound;
 
   // --- Contact sparks --------------------------------------------------------------------------
   engine::Ref<engine::GameObject> allContactParticles;
@@ -244,6 +251,27 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   // Manual shifting: up from reverse goes to first; down from first engages reverse.
   void GearShiftUp();
   void GearShiftDown();
+  // Starts the gear-change routine towards `gear` (-1 reverse).
+  void StartChangeGear(int gear) { StartRoutine(ChangeGear(gear)); }
+
+  // --- The physics step's parts, in the step's order ------------------------------------------------
+  // Gear speeds every step; torque curves when the top speed or shift threshold changed.
+  void SetTorqueCurves();
+  // Speed, steering lock, engine speed and reverse permission.
+  void Engine();
+  // Reverse engagement, automatic shifts and the reversing sound.
+  void GearBox();
+  void Clutch();
+  void RevLimiter();
+  void Turbo();
+  void NOS();
+  void Fuel();
+  void EngineHeat();
+  // The up-shift speed of `gear`; with fewer than two gears there is none, and the first
+  // gear's top speed stands in.
+  float TargetSpeedForGear(int gear) const;
+  // The top speed of `gear` (clamped into the table; 0 without one).
+  float MaxSpeedForGear(int gear) const;
 
   // Editor helper: one wheel object with an engine wheel collider and a Tyx_WheelCollider per
   // wheel model, under a new child "Wheel Colliders", then the four wheel fields set. Without
@@ -274,6 +302,14 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   void TurnSteeringWheel();
   // The automatic gearbox: the settings' automatic gear and not semi-automatic.
   bool AutomaticBox();
+  // The car's velocity along its own forward axis, m/s.
+  float ForwardVelocity() const;
+  void SleepTest();
+  void MakeReversingSound();
+  void MakeBlowSound();
+  // A random clip of `clips` played on `source` (nothing without clips or source).
+  static void PlayRandomClip(engine::audio::AudioSource* source,
+                             const std::vector<engine::AssetRef<engine::audio::AudioClip>>& clips);
 
   Tyx_Settings* settings_ = nullptr;
   std::uint64_t engineStartTicket_ = 0;
