@@ -408,13 +408,21 @@ void Tyx_CarControllerV3::PhysicsStep() {
     GearBox();
     Clutch();
   }
-  // Anti-roll bars and the drift variables join here.
+  AntiRollBars();
+  DriftVariables();
   RevLimiter();
   Turbo();
   NOS();
   if (useFuelConsumption) Fuel();
   if (useEngineHeat) EngineHeat();
-  // The steer helper, traction helper, stability check and drift torque join here.
+  if (steeringHelper) SteerHelper();
+  if (tractionHelper) TractionHelper();
+  if (ESP) {
+    Tyx_WheelCollider* frontLeft = FrontLeftWheelCollider.get();
+    const engine::physics::WheelCollider* collider = frontLeft != nullptr ? frontLeft->wheelCollider() : nullptr;
+    ESPCheck(collider != nullptr ? collider->steerAngle() : 0.0f);
+  }
+  if (TyxSettings().behaviorType == Tyx_Settings::BehaviorType::Drift) DriftTorque();
   body->SetCenterOfMass(transform().InverseTransformPoint(com->position()));
 }
 
@@ -485,6 +493,8 @@ void Tyx_CarControllerV3::ClonedStep(const engine::CloneMap& map) {
   for (auto& model : ExtraRearWheelsTransform) model = map.Map(model);
   for (auto& wheel : ExtraRearWheelsCollider) wheel = map.Map(wheel);
   SteeringWheel = map.Map(SteeringWheel);
+  velocityDirection = map.Map(velocityDirection);
+  steeringDirection = map.Map(steeringDirection);
   COM = map.Map(COM);
   allContactParticles = map.Map(allContactParticles);
   chassis = map.Map(chassis);

@@ -207,6 +207,13 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   float counterSteeringFactor = 1.0f;
   float frontSlip = 0.0f;
   float rearSlip = 0.0f;
+  float oldRotation = 0.0f;  // the body's yaw at the steer helper's last step, degrees
+  // The steer helper's two child transforms, made in its first step.
+  engine::Ref<engine::Transform> velocityDirection;
+  engine::Ref<engine::Transform> steeringDirection;
+  float velocityAngle = 0.0f;  // degrees
+  float angle = 0.0f;          // the body's side-slip, radians
+  float angularVelo = 0.0f;    // yaw rate, rad/s
 
   // --- Turbo and nitro ------------------------------------------------------------------------------
   float turboBoost = 0.0f;
@@ -267,6 +274,37 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   void NOS();
   void Fuel();
   void EngineHeat();
+  // Suspension travel of the anti-roll bars: 0 fully compressed, 1 fully extended; 1 in the
+  // air (or without the wheel).
+  float SuspensionTravel(const engine::Ref<Tyx_WheelCollider>& wheel, bool* grounded = nullptr) const;
+  void AntiRollBars();
+  // Drift flag and angle from the rear-right wheel's sideways slip.
+  void DriftVariables();
+  // The drift preset's yaw torque while the rear-left wheel touches the ground.
+  void DriftTorque();
+  void SteerHelper();
+  void TractionHelper();
+  void ESPCheck(float frontSteerAngle);
+
+  // The aids' rules on given values.
+  struct WheelTravel {
+    float frontLeft = 1.0f, frontRight = 1.0f, rearLeft = 1.0f, rearRight = 1.0f;
+    bool frontLeftGrounded = false, frontRightGrounded = false, rearLeftGrounded = false, rearRightGrounded = false;
+  };
+  // Force of the bars along each wheel's up (N); a wheel in the air gets none.
+  struct AntiRollForces {
+    float frontLeft = 0.0f, frontRight = 0.0f, rearLeft = 0.0f, rearRight = 0.0f;
+  };
+  static AntiRollForces AntiRoll(const WheelTravel& travel, float front, float rear, float vertical);
+  static float DriftAngleFor(float rearSidewaysSlip, float speedKmh);
+  // A front wheel's sideways grip factor: loosened by the yaw rate while it steers against the
+  // body's side-slip `slideAngle`.
+  static float TractionHelpedStiffness(float slideAngle, float wheelSteerAngle, float strength, float yawRate);
+  struct Stability {
+    bool under = false, over = false, act = false;
+  };
+  static Stability ESPFor(float frontSlip, float rearSlip, float threshold);
+
   // The up-shift speed of `gear`; with fewer than two gears there is none, and the first
   // gear's top speed stands in.
   float TargetSpeedForGear(int gear) const;
@@ -302,6 +340,8 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   void TurnSteeringWheel();
   // The automatic gearbox: the settings' automatic gear and not semi-automatic.
   bool AutomaticBox();
+  // The length of the physics step being run, s.
+  static float StepTime();
   // The car's velocity along its own forward axis, m/s.
   float ForwardVelocity() const;
   void SleepTest();

@@ -40,14 +40,14 @@ constexpr float kNOSRegenerateDelay = 3.0f;  // s after the last burn
 constexpr float kMinEngineHeat = 15.0f;
 constexpr float kMaxEngineHeat = 120.0f;
 
-float StepTime() { return static_cast<float>(engine::Device::Current()->time().dt); }
-
 float WheelSpeed(const engine::Ref<Tyx_WheelCollider>& wheel) {
   const Tyx_WheelCollider* w = wheel.get();
   return w != nullptr ? w->wheelRPMToSpeed : 0.0f;
 }
 
 }  // namespace
+
+float Tyx_CarControllerV3::StepTime() { return static_cast<float>(engine::Device::Current()->time().dt); }
 
 float Tyx_CarControllerV3::MaxSpeedForGear(int gear) const {
   if (maxSpeedForGear.empty()) return 0.0f;

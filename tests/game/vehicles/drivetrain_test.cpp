@@ -24,14 +24,6 @@ constexpr float kStep = 0.02f;
 
 class DrivetrainTest : public CarTest {
  protected:
-  // A car whose engine runs at once and whose inputs the test writes.
-  Tyx_CarControllerV3* RunningCar(int spawn = 0) {
-    Tyx_CarControllerV3* car = Car(spawn);
-    EXPECT_NE(car, nullptr);
-    car->externalController = true;
-    car->StartEngine(true);
-    return car;
-  }
   // The player's car, engine running, on the automatic gearbox.
   Tyx_CarControllerV3* PlayerCar(int spawn = 0) {
     Tyx_CarControllerV3* car = Car(spawn);

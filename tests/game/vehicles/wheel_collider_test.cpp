@@ -156,7 +156,8 @@ TEST_F(WheelColliderTest, BrakesHandbrakeAndStabilityBrakingPickTheirWheels) {
   car->overSteering = true;
   car->rearSlip = 0.4f;
   car->frontSlip = -0.2f;
-  Frames(1);
+  // The wheels' own step on these flags: the controller's step would measure its own.
+  for (Tyx_WheelCollider* wheel : wheels) wheel->PhysicsStep();
   const float k = torque * car->ESPStrength;
   const auto got = brakes();
   EXPECT_FLOAT_EQ(got[0], 0.0f);
