@@ -173,20 +173,6 @@ engine::Routine Tyx_CarControllerV3::StartEngineDelayed(std::uint64_t ticket) {
   co_await engine::WaitSeconds(kEngineStartDelay);
 }
 
-engine::Routine Tyx_CarControllerV3::ChangeGear(int gear) {
-  changingGear = true;
-  if (TyxSettings().useTelemetry) engine::Log::Info("Shifted to: " + std::to_string(gear));
-  co_await engine::WaitSeconds(gearShiftingDelay);
-  if (gear == -1) {
-    currentGear = 0;
-    direction = NGear ? 0 : -1;
-  } else {
-    currentGear = gear;
-    direction = NGear ? 0 : 1;
-  }
-  changingGear = false;
-}
-
 // --- Creation ------------------------------------------------------------------------------------
 
 std::string Tyx_CarControllerV3::MissingPieces() const {
@@ -238,6 +224,8 @@ void Tyx_CarControllerV3::CreationStep() {
   allContactParticles = particles;
 
   ApplyBehaviorPreset();
+  SetTorqueCurves();
+  MakeReversingSound();
 }
 
 void Tyx_CarControllerV3::ApplyBehaviorPreset() {
@@ -412,7 +400,37 @@ void Tyx_CarControllerV3::PhysicsStep() {
   engine::physics::Rigidbody* body = rigid.get();
   const engine::Transform* com = COM.get();
   if (body == nullptr || com == nullptr) return;
+  SleepTest();
+  SetTorqueCurves();
+  Engine();
+  // Engine sounds join here.
+  if (canControl) {
+    GearBox();
+    Clutch();
+  }
+  AntiRollBars();
+  DriftVariables();
+  RevLimiter();
+  Turbo();
+  NOS();
+  if (useFuelConsumption) Fuel();
+  if (useEngineHeat) EngineHeat();
+  if (steeringHelper) SteerHelper();
+  if (tractionHelper) TractionHelper();
+  if (ESP) {
+    Tyx_WheelCollider* frontLeft = FrontLeftWheelCollider.get();
+    const engine::physics::WheelCollider* collider = frontLeft != nullptr ? frontLeft->wheelCollider() : nullptr;
+    ESPCheck(collider != nullptr ? collider->steerAngle() : 0.0f);
+  }
+  if (TyxSettings().behaviorType == Tyx_Settings::BehaviorType::Drift) DriftTorque();
   body->SetCenterOfMass(transform().InverseTransformPoint(com->position()));
+}
+
+void Tyx_CarControllerV3::SleepTest() {
+  const engine::physics::Rigidbody& body = *rigid.get();
+  constexpr float kStill = 0.01f;
+  isSleeping = body.velocity().magnitude() < kStill && std::abs(_steerInput()) < kStill &&
+               std::abs(_gasInput()) < kStill && body.angularVelocity().magnitude() < kStill;
 }
 
 // --- Editor helper -----------------------------------------------------------------------------------
@@ -475,9 +493,16 @@ void Tyx_CarControllerV3::ClonedStep(const engine::CloneMap& map) {
   for (auto& model : ExtraRearWheelsTransform) model = map.Map(model);
   for (auto& wheel : ExtraRearWheelsCollider) wheel = map.Map(wheel);
   SteeringWheel = map.Map(SteeringWheel);
+  velocityDirection = map.Map(velocityDirection);
+  steeringDirection = map.Map(steeringDirection);
   COM = map.Map(COM);
   allContactParticles = map.Map(allContactParticles);
   chassis = map.Map(chassis);
+  reversingSound = map.Map(reversingSound);
+  gearShiftingSound = map.Map(gearShiftingSound);
+  turboSound = map.Map(turboSound);
+  NOSSound = map.Map(NOSSound);
+  blowSound = map.Map(blowSound);
 }
 
 }  // namespace game

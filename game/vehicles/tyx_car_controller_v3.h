@@ -147,6 +147,13 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
 
   // --- Sound -----------------------------------------------------------------------------------
   engine::AssetRef<engine::audio::AudioClip> engineStartClip;
+  // The gearbox's and the turbo's and nitro's sources: the reversing loop is made on creation,
+  // the last gear change's one-shot with each change, the others on first use.
+  engine::Ref<engine::audio::AudioSource> reversingSound;
+  engine::Ref<engine::audio::AudioSource> gearShiftingSound;
+  engine::Ref<engine::audio::AudioSource> turboSound;
+  engine::Ref<engine::audio::AudioSource> NOSSound;
+  engine::Ref<engine::audio::AudioSource> blowSound;
 
   // --- Contact sparks --------------------------------------------------------------------------
   engine::Ref<engine::GameObject> allContactParticles;
@@ -200,6 +207,13 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   float counterSteeringFactor = 1.0f;
   float frontSlip = 0.0f;
   float rearSlip = 0.0f;
+  float oldRotation = 0.0f;  // the body's yaw at the steer helper's last step, degrees
+  // The steer helper's two child transforms, made in its first step.
+  engine::Ref<engine::Transform> velocityDirection;
+  engine::Ref<engine::Transform> steeringDirection;
+  float velocityAngle = 0.0f;  // degrees
+  float angle = 0.0f;          // the body's side-slip, radians
+  float angularVelo = 0.0f;    // yaw rate, rad/s
 
   // --- Turbo and nitro ------------------------------------------------------------------------------
   float turboBoost = 0.0f;
@@ -244,6 +258,58 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   // Manual shifting: up from reverse goes to first; down from first engages reverse.
   void GearShiftUp();
   void GearShiftDown();
+  // Starts the gear-change routine towards `gear` (-1 reverse).
+  void StartChangeGear(int gear) { StartRoutine(ChangeGear(gear)); }
+
+  // --- The physics step's parts, in the step's order ------------------------------------------------
+  // Gear speeds every step; torque curves when the top speed or shift threshold changed.
+  void SetTorqueCurves();
+  // Speed, steering lock, engine speed and reverse permission.
+  void Engine();
+  // Reverse engagement, automatic shifts and the reversing sound.
+  void GearBox();
+  void Clutch();
+  void RevLimiter();
+  void Turbo();
+  void NOS();
+  void Fuel();
+  void EngineHeat();
+  // Suspension travel of the anti-roll bars: 0 fully compressed, 1 fully extended; 1 in the
+  // air (or without the wheel).
+  float SuspensionTravel(const engine::Ref<Tyx_WheelCollider>& wheel, bool* grounded = nullptr) const;
+  void AntiRollBars();
+  // Drift flag and angle from the rear-right wheel's sideways slip.
+  void DriftVariables();
+  // The drift preset's yaw torque while the rear-left wheel touches the ground.
+  void DriftTorque();
+  void SteerHelper();
+  void TractionHelper();
+  void ESPCheck(float frontSteerAngle);
+
+  // The aids' rules on given values.
+  struct WheelTravel {
+    float frontLeft = 1.0f, frontRight = 1.0f, rearLeft = 1.0f, rearRight = 1.0f;
+    bool frontLeftGrounded = false, frontRightGrounded = false, rearLeftGrounded = false, rearRightGrounded = false;
+  };
+  // Force of the bars along each wheel's up (N); a wheel in the air gets none.
+  struct AntiRollForces {
+    float frontLeft = 0.0f, frontRight = 0.0f, rearLeft = 0.0f, rearRight = 0.0f;
+  };
+  static AntiRollForces AntiRoll(const WheelTravel& travel, float front, float rear, float vertical);
+  static float DriftAngleFor(float rearSidewaysSlip, float speedKmh);
+  // A front wheel's sideways grip factor: loosened by the yaw rate while it steers against the
+  // body's side-slip `slideAngle`.
+  static float TractionHelpedStiffness(float slideAngle, float wheelSteerAngle, float strength, float yawRate);
+  struct Stability {
+    bool under = false, over = false, act = false;
+  };
+  static Stability ESPFor(float frontSlip, float rearSlip, float threshold);
+
+  // The up-shift speed of `gear`; with fewer than two gears there is none, and the first
+  // gear's top speed stands in.
+  float TargetSpeedForGear(int gear) const;
+  // The top speed of `gear` (clamped into the table; 0 without one).
+  float MaxSpeedForGear(int gear) const;
 
   // Editor helper: one wheel object with an engine wheel collider and a Tyx_WheelCollider per
   // wheel model, under a new child "Wheel Colliders", then the four wheel fields set. Without
@@ -274,6 +340,16 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   void TurnSteeringWheel();
   // The automatic gearbox: the settings' automatic gear and not semi-automatic.
   bool AutomaticBox();
+  // The length of the physics step being run, s.
+  static float StepTime();
+  // The car's velocity along its own forward axis, m/s.
+  float ForwardVelocity() const;
+  void SleepTest();
+  void MakeReversingSound();
+  void MakeBlowSound();
+  // A random clip of `clips` played on `source` (nothing without clips or source).
+  static void PlayRandomClip(engine::audio::AudioSource* source,
+                             const std::vector<engine::AssetRef<engine::audio::AudioClip>>& clips);
 
   Tyx_Settings* settings_ = nullptr;
   std::uint64_t engineStartTicket_ = 0;

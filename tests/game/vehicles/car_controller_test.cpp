@@ -302,8 +302,11 @@ TEST_F(CarControllerTest, KeyboardDriving) {
   holding(settings().NGear, [&] { EXPECT_TRUE(car->NGear); });
   EXPECT_FALSE(car->NGear);
 
-  // Shift keys act only without the automatic gearbox.
+  // Shift keys act only without the automatic gearbox. The brake key held at a standstill
+  // above engaged reverse; released, the automatic box goes back to first.
   settings().useAutomaticGear = true;
+  Seconds(0.5);
+  ASSERT_EQ(car->direction, 1);
   press(settings().shiftGearUp);
   release(settings().shiftGearUp);
   EXPECT_FALSE(car->changingGear);
@@ -363,20 +366,27 @@ TEST_F(CarControllerTest, ACarOnItsSideAtWalkingPaceIsRighted) {
     const Quaternion onSide = Quaternion::Euler(0.0f, yaw, 90.0f);
     car->transform().SetPositionAndRotation(start, onSide);
     car->rigid->SetIsKinematic(c.kinematic);
-    car->speed = c.speed;
+    // The car slides along at the case's speed, which the physics step reads from the body.
+    const auto frame = [&] {
+      if (!c.kinematic) car->rigid->SetVelocity(car->transform().forward() * (c.speed / 3.6f));
+      Frames(1);
+    };
+    const auto hold = [&](double seconds) {
+      for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) frame();
+    };
     double onSideFor = 3.1;
     if (c.uprightSpell) {
-      Seconds(2.9);
+      hold(2.9);
       car->transform().SetPositionAndRotation(start, Quaternion::Euler(0.0f, yaw, 0.0f));
-      Seconds(1.0);
+      hold(1.0);
       car->transform().SetPositionAndRotation(start, onSide);
       onSideFor = 0.2;
     }
     Vector3 before = car->transform().position();
     bool jumped = false;
-    for (int frame = 0; frame < static_cast<int>(onSideFor / 0.02 + 0.5); ++frame) {
+    for (int i = 0; i < static_cast<int>(onSideFor / 0.02 + 0.5); ++i) {
       before = car->transform().position();
-      Frames(1);
+      frame();
       const float roll = car->transform().eulerAngles().z;
       if (roll < 60.0f || roll > 300.0f) {
         jumped = true;

@@ -51,6 +51,15 @@ class CarTest : public VehiclesTest {
   game::Tyx_CarControllerV3* Car(int spawn = 0, bool active = true, const std::string& name = "Car") {
     return BuildTestCar(content::VehicleTestTrackSpawn(spawn), active, name);
   }
+  // A car whose engine runs at once and whose inputs the test writes (as an AI would).
+  game::Tyx_CarControllerV3* RunningCar(int spawn = 0) {
+    game::Tyx_CarControllerV3* car = Car(spawn);
+    EXPECT_NE(car, nullptr);
+    if (car == nullptr) return nullptr;
+    car->externalController = true;
+    car->StartEngine(true);
+    return car;
+  }
   // Frames covering `seconds` of game time at the fixture's frame length.
   void Seconds(double seconds) { Frames(static_cast<int>(seconds / 0.02 + 0.5)); }
 };

@@ -33,11 +33,13 @@ class WheelColliderTest : public CarTest {
   Tyx_GroundMaterials& ground() { return *Tyx_GroundMaterials::Instance(); }
 
   // A running car whose inputs the test writes: flat torque curve of 1, clutch in, forward.
+  // Out of control, so its own gearbox and clutch leave what the test writes.
   Tyx_CarControllerV3* DrivenCar(const content::TrackPose& pose) {
     Tyx_CarControllerV3* car = BuildTestCar(pose);
     EXPECT_NE(car, nullptr);
     if (car == nullptr) return nullptr;
     car->externalController = true;
+    car->canControl = false;
     car->StartEngine(true);
     car->engineTorqueCurve.assign(static_cast<std::size_t>(car->totalGears), engine::Curve{{0.0f, 1.0f}});
     car->clutchInput = 0.0f;
@@ -96,7 +98,7 @@ TEST_F(WheelColliderTest, DriveGivesEachDrivetrainItsWheelsShare) {
     car->_wheelTypeChoise = c.type;
     car->biasedWheelTorque = c.biased;
     car->direction = c.direction;
-    car->speed = c.speed;
+    car->rigid->SetVelocity(car->transform().forward() * (c.speed / 3.6f));  // the step reads its speed here
     if (c.extraRearLeft) car->ExtraRearWheelsCollider = {car->RearLeftWheelCollider};
     car->applyEngineTorqueToExtraRearWheelColliders = c.extraDriven;
     car->gasInput = 1.0f;
@@ -126,6 +128,7 @@ TEST_F(WheelColliderTest, BrakesHandbrakeAndStabilityBrakingPickTheirWheels) {
   Tyx_CarControllerV3* car = DrivenCar();
   ASSERT_NE(car, nullptr);
   Frames(25);
+  car->steerInput = 0.05f;  // awake: a car at rest without input sleeps and keeps its brakes
   car->ABS = false;
   car->ESP = false;
   const float torque = car->brakeTorque;
@@ -153,7 +156,8 @@ TEST_F(WheelColliderTest, BrakesHandbrakeAndStabilityBrakingPickTheirWheels) {
   car->overSteering = true;
   car->rearSlip = 0.4f;
   car->frontSlip = -0.2f;
-  Frames(1);
+  // The wheels' own step on these flags: the controller's step would measure its own.
+  for (Tyx_WheelCollider* wheel : wheels) wheel->PhysicsStep();
   const float k = torque * car->ESPStrength;
   const auto got = brakes();
   EXPECT_FLOAT_EQ(got[0], 0.0f);
@@ -512,7 +516,7 @@ TEST_F(WheelColliderTest, TheModelFollowsTheWheelsTravelSpinSteerAndCamber) {
   Tyx_CarControllerV3* car = DrivenCar();
   ASSERT_NE(flying, nullptr);
   ASSERT_NE(car, nullptr);
-  Frames(1);
+  Frames(2);  // the first step finds the flying car still, asleep
   // As written, an airborne wheel aims at the suspension distance itself.
   EXPECT_FLOAT_EQ(flying->FrontLeftWheelCollider->compression,
                   Engine(flying->FrontLeftWheelCollider.get()).suspensionDistance());
@@ -564,13 +568,19 @@ TEST_F(WheelColliderTest, RemoteAndSleepingCarsMoveNothing) {
     const float torque = Engine(&wheel).motorTorque();
     const float rotation = wheel.wheelRotation;
     const Vector3 local = wheel.wheelModel->localPosition();
+    car->gasInput = 0.0f;
     if (remote) {
       car->remoteControl = true;
+      Roll(*car, 10.0f, 5);
     } else {
-      car->isSleeping = true;
+      // Stopped dead without input: the controller's step finds the car asleep.
+      for (int i = 0; i < 5; ++i) {
+        car->rigid->SetVelocity(Vector3::zero);
+        car->rigid->SetAngularVelocity(Vector3::zero);
+        Frames(1);
+        EXPECT_TRUE(car->isSleeping);
+      }
     }
-    car->gasInput = 0.0f;
-    Roll(*car, 10.0f, 5);
     EXPECT_FLOAT_EQ(Engine(&wheel).motorTorque(), torque);
     EXPECT_FLOAT_EQ(wheel.wheelRotation, rotation);
     EXPECT_EQ(wheel.wheelModel->localPosition(), local);
