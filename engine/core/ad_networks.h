@@ -206,7 +206,7 @@ class AdNetwork3 {
   const std::vector<Call>& shows() const { return shows_; }
   // How many recorded calls of `kind` (at any location) the list holds.
   static int CountOf(const std::vector<Call>& calls, Kind kind);
-  // Puts an ad of `kind` in the cache at once, or takes it out.
+  // Puts an ad of `kind` in the cache at once, or takes it out (a scripted network shows it).
   void SetCached(Kind kind, bool cached, const std::string& location = kDefaultLocation);
 
  private:

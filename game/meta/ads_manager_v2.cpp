@@ -25,7 +25,7 @@ engine::AdNetwork1& Network1() { return engine::AdNetwork1::Current(); }
 
 constexpr const char* kNotAvailable = "Video not available";
 
-const char* Kind(bool rewarded) { return rewarded ? "(rewarded)" : "(default)"; }
+const char* KindText(bool rewarded) { return rewarded ? "(rewarded)" : "(default)"; }
 
 // The networks to try for a rotation entry, in order; none for an entry that is no network.
 std::optional<std::array<AdsType, 3>> TriesFor(AdsType entry) {
@@ -299,13 +299,13 @@ void AdsManagerV2::Log(const std::string& message) const {
 void AdsManagerV2::LogError(AdsType ad, const std::string& reason, bool rewarded) const {
   AdsSettingsV2* settings = Settings();
   if (settings == nullptr || !settings->loggingEnabled) return;
-  engine::Log::Error(engine::Format("Cannot show ad {0}. Reason: {1} {2}", AdsTypeName(ad), reason, Kind(rewarded)));
+  engine::Log::Error(engine::Format("Cannot show ad {0}. Reason: {1} {2}", AdsTypeName(ad), reason, KindText(rewarded)));
 }
 
 void AdsManagerV2::LogSuccess(AdsType ad, bool rewarded) const {
   AdsSettingsV2* settings = Settings();
   if (settings == nullptr || !settings->loggingEnabled) return;
-  engine::Log::Info(engine::Format("Showing ad {0} {1}", AdsTypeName(ad), Kind(rewarded)));
+  engine::Log::Info(engine::Format("Showing ad {0} {1}", AdsTypeName(ad), KindText(rewarded)));
 }
 
 // --- Ad network 3 ----------------------------------------------------------------------------
