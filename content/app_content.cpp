@@ -14,6 +14,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
 #include "game/match/match_content.h"
+#include "game/meta/meta_content.h"
 #include "game/players/players_content.h"
 #include "game/vehicles/vehicle_content.h"
 
@@ -43,6 +44,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterPlayersContent(*app);
   game::RegisterMatchContent(*app);
   game::RegisterVehicleContent(*app);
+  game::RegisterMetaContent(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);
