@@ -168,6 +168,12 @@ void AddCameraSyncer(GameObject& cameraObject, render::Camera& main, render::Cam
   syncer->copyFov = false;
 }
 
+// The hub walks and looks with the game's movement and look.
+void UseMotionAssets(game::Qek_PlayerBehaviour& hub) {
+  hub.movement = engine::AssetRef<game::Qek_MovementBase>("Players/BootsOnGround");
+  hub.looking = engine::AssetRef<game::Qek_MouseLookBase>("Players/BasicMouseLook");
+}
+
 // One ragdoll-capable body, feet at its origin, named after its model; returns its object.
 GameObject* BuildBody(int model) {
   GameObject* body = GameObject::Create(std::string("Body_") + kPlayerModelNames[model]);
@@ -361,6 +367,7 @@ GameObject* BuildPlayer() {
   hub->footstepSource = footsteps;
   hub->movementSoundSource = movementSound;
   hub->inputManager = engine::AssetRef<game::Qek_InputManagerBase>("Players/ZelInputManager");
+  UseMotionAssets(*hub);
   hub->weaponHitLayers = engine::LayerMask::GetMask({"Default", "Hitbox", "Car"});
   hub->AllAnimatorAnimationSets = {{"Rifle", 0}, {"Pistol", 1}, {"Melee", 2}, {"Grenade", 3}};
   hub->deathSoundCategory = 0;

@@ -1,6 +1,7 @@
 #include "game/players/players_content.h"
 
 #include "engine/prefs/json_resource.h"
+#include "game/players/boots_on_ground.h"
 #include "game/players/input_managers.h"
 #include "game/players/third_person_body.h"
 
@@ -11,6 +12,7 @@ void RegisterPlayersContent(engine::AppContent& app) {
   app.AddResourceType("Qek_MobileInputManager", engine::prefs::JsonResourceType<Qek_MobileInputManager>());
   app.AddResourceType("Qek_DefaultInputManager", engine::prefs::JsonResourceType<Qek_DefaultInputManager>());
   RegisterBodyContent(app);
+  RegisterMotionContent(app);
 }
 
 }  // namespace game

@@ -27,6 +27,7 @@ namespace {
 
 using engine::Quaternion;
 using engine::Value;
+using engine::Vector2;
 using engine::Vector3;
 using engine::net::NetView;
 using game::SpawnManager;
@@ -94,13 +95,17 @@ class SpawnScenario : public ::testing::Test {
     const auto team = p == nullptr ? std::nullopt : p->Get<int>("team");
     return team ? static_cast<Team>(*team) : Team::Default;
   }
-  // Whether the object stands 2 m above a spawn point of `team` on device d.
+  // Whether the object was made 2 m above a spawn point of `team` on device d: straight above
+  // it, at most 2 m up (the owner's copy falls onto the ground below).
   bool AbovePointOf(int d, const NetView& player, Team team) {
     return room_.On(d, [&] {
       const SpawnManager* manager = engine::FindFirst<SpawnManager>();
       const auto& points = team == Team::Police ? manager->policeSpawnPoints : manager->gangsSpawnPoints;
       for (const auto& p : points) {
-        if (Vector3::Distance(player.transform().position(), p->transform().position() + Vector3(0, 2, 0)) < 1e-3f) {
+        const Vector3 at = player.transform().position();
+        const Vector3 point = p->transform().position();
+        const float height = at.y - point.y;
+        if (Vector2::Distance({at.x, at.z}, {point.x, point.z}) < 1e-3f && height > -0.05f && height < 2.0f + 1e-3f) {
           return true;
         }
       }

@@ -57,6 +57,9 @@ TEST_F(BodyScenario, RemoteBodiesShowInFullAndTheOwnBodyCastsOnlyItsShadow) {
     EXPECT_EQ(remote->kpb.get(), CopyOf(C(0).localActor())->components.behaviour.get());
     EXPECT_EQ(remote->fpShadowOnlyRenderers.at(0)->shadowCastingMode(), ShadowCastingMode::On);
   });
+  game::Qek_ThirdPersonModernPlayerModel* own = BodyOf(0, 0);
+  ASSERT_NE(own, nullptr);
+  On(0, [&] { EXPECT_EQ(own->fpShadowOnlyRenderers.at(0)->shadowCastingMode(), ShadowCastingMode::ShadowsOnly); });
 }
 
 }  // namespace

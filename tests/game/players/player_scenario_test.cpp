@@ -92,7 +92,8 @@ class PlayerScenario : public YardHarnessTest {
         EXPECT_EQ(animator.ActualPlayerModel->transform().parent()->name(), "CarBody");
         EXPECT_EQ(p->playerModel.get(), animator.ActualPlayerModel.get());
         EXPECT_EQ(p->GetComponent<OwnerOnlyScript>() != nullptr, own) << "remote-only list";
-        EXPECT_NEAR(p->transform().position().y, 2.0f, 1e-4f);
+        // Made 2 m above the point; the owner's movement lets his copy fall onto the floor.
+        EXPECT_NEAR(p->transform().position().y, own ? 0.0f : 2.0f, own ? 0.05f : 1e-4f);
       }
     });
   }
