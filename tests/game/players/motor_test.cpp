@@ -1,6 +1,6 @@
 // The character motor on a capsule in the test yard (one physics step of 0.02 s per frame),
 // moved by fixture movers where the hub's movement would move it, and the motor as the player
-// template carries it.
+// template carries it under the hub's own walking.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "engine/core/device.h"
 #include "game/players/character_motor.h"
+#include "tests/game/players/hub_fixture.h"
 #include "tests/game/players/player_fixture.h"
 
 namespace players_test {
@@ -68,25 +69,6 @@ class MovingPlatform : public engine::Behaviour {
   Vector3 speed = Vector3::zero;
   void PhysicsStep() override {
     transform().SetPosition(transform().position() + speed * static_cast<float>(engine::Device::Current()->time().dt));
-  }
-};
-
-// A jump as the hub's walking movement makes one: 8 m/s up, then the engine's gravity, moved
-// every frame.
-class FixtureJumper : public engine::Behaviour {
-  BC_COMPONENT(FixtureJumper, engine::Behaviour)
-
- public:
-  float vertical = 8.0f;
-  float highest = 0.0f;
-  bool landed = false;
-  void FrameStep() override {
-    if (landed) return;
-    const float dt = static_cast<float>(engine::Device::Current()->time().dt);
-    vertical -= 9.81f * dt;
-    const auto flags = GetComponent<CharacterController>()->Move({0.0f, vertical * dt, 0.0f});
-    highest = std::max(highest, transform().position().y);
-    if (vertical < 0.0f && engine::physics::HasFlag(flags, engine::physics::CollisionFlags::Below)) landed = true;
   }
 };
 
@@ -262,7 +244,17 @@ TEST_F(MotorTest, MaxSpeedInDirectionIsOnTheEllipseOfTheThreeLimits) {
 
 // --- The motor on the player template -------------------------------------------------------
 
-class TemplateMotorTest : public OfflineYardTest {};
+// The template's player with an input manager that writes nothing: the test presses jump in the
+// hub's input record, and the hub's own walking movement makes the jump.
+class TemplateMotorTest : public OfflineYardTest {
+ protected:
+  void SetUp() override {
+    engine::Resources::SetResolver<game::Qek_InputManagerBase>(device(), [this](const std::string& name) {
+      return name == "Test/Input" ? &recorders.input : engine::Resources::Load<game::Qek_InputManagerBase>(device(), name);
+    });
+  }
+  Recorders recorders;
+};
 
 TEST_F(TemplateMotorTest, TheMotorIsOffSoTheHubsJumpLeavesTheGroundAndWouldBeHeldIfItWereOn) {
   struct Case {
@@ -276,19 +268,25 @@ TEST_F(TemplateMotorTest, TheMotorIsOffSoTheHubsJumpLeavesTheGroundAndWouldBeHel
     auto* motor = player->GetComponent<CharacterMotor>();
     ASSERT_NE(motor, nullptr);
     EXPECT_FALSE(motor->enabled());
-    // Settle on the ground from the spawn height.
+    game::Qek_PlayerBehaviour* hub = player->components.behaviour.get();
+    hub->inputManager = engine::AssetRef<game::Qek_InputManagerBase>("Test/Input");
     auto* cc = player->components.CharacterController.get();
-    for (int i = 0; i < 60; ++i) {
-      cc->Move({0, -0.1f, 0});
-      Frames(1);
-    }
+    ASSERT_TRUE(FramesUntil([&] { return cc->isGrounded(); }, 200)) << c.motorOn;
+    Frames(5);
     const float ground = player->transform().position().y;
     motor->SetEnabled(c.motorOn);
     Frames(2);
-    auto* jumper = player->gameObject().AddComponent<FixtureJumper>();
-    ASSERT_TRUE(FramesUntil([&] { return jumper->landed; }, 200)) << c.motorOn;
-    EXPECT_GT(jumper->highest - ground, c.minHeight) << c.motorOn;
-    EXPECT_LT(jumper->highest - ground, c.maxHeight) << c.motorOn;
+    hub->input->jump = true;
+    Frames(1);
+    hub->input->jump = false;
+    float highest = player->transform().position().y;
+    for (int i = 0; i < 150; ++i) {
+      Frames(1);
+      highest = std::max(highest, player->transform().position().y);
+    }
+    EXPECT_GT(highest - ground, c.minHeight) << c.motorOn;
+    EXPECT_LT(highest - ground, c.maxHeight) << c.motorOn;
+    EXPECT_TRUE(cc->isGrounded()) << c.motorOn << ": landed again";
   }
 }
 
