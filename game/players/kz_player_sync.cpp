@@ -19,6 +19,10 @@ namespace {
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(Quaternion q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+// Exactly the same pose: the math types' == allows a small difference, which would stop a
+// slow turn or glide short of its end.
+bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 }  // namespace
 
@@ -138,7 +142,8 @@ void kz_PlayerSync::FrameStep() {
   const float dt = static_cast<float>(engine::Device::Current()->time().dt);
   if (received_ && HeatTarget) {
     const Vector3 at = HeatTarget->position();
-    HeatTarget->SetPositionAndRotation(at + (HeadPos - at) * engine::Mathf::Clamp01(dt * SmoothingDelay), HeadRot);
+    const Vector3 head = at + (HeadPos - at) * engine::Mathf::Clamp01(dt * SmoothingDelay);
+    if (!Same(head, at) || !Same(HeadRot, HeatTarget->rotation())) HeatTarget->SetPositionAndRotation(head, HeadRot);
   }
   if (animator != nullptr) {
     // The remote `grounded` stays as it is, so a remote body never shows "Jump".
@@ -147,18 +152,22 @@ void kz_PlayerSync::FrameStep() {
   }
   if (received_ && !InCar()) {
     engine::Transform& tr = transform();
-    Vector3 position = Vector3::MoveTowards(tr.position(), m_NetworkPosition, SmoothingDelay * m_Distance * dt);
+    const Vector3 from = tr.position();
+    Vector3 position = Vector3::MoveTowards(from, m_NetworkPosition, SmoothingDelay * m_Distance * dt);
     position.y = m_NetworkPosition.y;
-    tr.SetPosition(position);
+    Quaternion rotation = tr.rotation();
     if (HeatTarget) {
-      Vector3 dir = HeatTarget->position() - position;
+      // The head target moves with the root, so its offset from the new position is its
+      // offset from the old one.
+      Vector3 dir = HeatTarget->position() - from;
       dir.y = 0.0f;
       if (dir != Vector3::zero) {
         m_Angle = std::fabs(Vector3::Angle(tr.forward(), dir));
-        tr.SetRotation(Quaternion::RotateTowards(tr.rotation(), Quaternion::LookRotation(dir),
-                                                 SmoothingDelay * m_Angle * dt));
+        rotation = Quaternion::RotateTowards(rotation, Quaternion::LookRotation(dir), SmoothingDelay * m_Angle * dt);
       }
     }
+    // One write: every move of the root makes the physics world read the copy's colliders.
+    if (!Same(position, from) || !Same(rotation, tr.rotation())) tr.SetPositionAndRotation(position, rotation);
   }
   gameObject().SetName(RemotePlayerName);
 }
