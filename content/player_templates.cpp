@@ -21,6 +21,7 @@
 #include "game/players/human_player.h"
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_net.h"
+#include "game/players/kz_player_sync.h"
 #include "game/players/player_helpers.h"
 #include "game/players/player_pick_up_manager.h"
 #include "game/players/qek_player_behaviour.h"
@@ -266,6 +267,20 @@ void AddFirstPersonControls(GameObject& root, game::kz_PlayerNet& net, game::Qek
   net.Remote_DisabledScripts.emplace_back(front);
 }
 
+// --- Position sync and head look --------------------------------------------------------
+
+// The position stream on the root, observed after the hub, and the head look of every body
+// seen in a car. The head-look target is the one a remote body's head follows.
+game::kz_PlayerSync* AddPositionSync(GameObject& root, engine::net::NetView& view, Transform& headTarget,
+                                     const std::vector<game::kz_PlayerModel*>& models) {
+  auto* sync = root.AddComponent<game::kz_PlayerSync>();
+  sync->HeatTarget = &headTarget;
+  sync->SmoothingDelay = 8.0f;
+  view.Observe(*sync);
+  for (auto* model : models) model->gameObject().AddComponent<game::kz_HeatLookAnimator>();
+  return sync;
+}
+
 // --- The player object ------------------------------------------------------------------
 
 engine::audio::AudioSource* FxSource(GameObject& root) {
@@ -373,7 +388,9 @@ GameObject* BuildPlayer() {
   hub->deathSoundCategory = 0;
   view->Observe(*hub);
   AddFirstPersonControls(*root, *net, *hub, pitch->transform(), *camera);
+  auto* sync = AddPositionSync(*root, *view, headTarget->transform(), models);
   auto* player = root->AddComponent<game::HumanPlayer>();
+  sync->player = player;
   player->FPSTrigger = fpsTrigger;
   player->FPSObject = &fps->transform();
   player->ammo = engine::TemplateRef("AmmoDrop");

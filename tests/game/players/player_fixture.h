@@ -23,6 +23,7 @@
 #include "game/players/kz_player_net.h"
 #include "sim/harness.h"
 #include "tests/engine/net/harness_fixture.h"
+#include "tests/game/players/yard.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/offline_room.h"
 
@@ -38,25 +39,6 @@ using engine::net::NetView;
 class OwnerOnlyScript : public engine::Behaviour {
   BC_COMPONENT(OwnerOnlyScript, engine::Behaviour)
 };
-
-inline GameObject* Box(const char* name, Vector3 center, Vector3 size, Vector3 euler = Vector3::zero) {
-  GameObject* go = GameObject::Create(name);
-  go->transform().SetPosition(center);
-  go->transform().SetEulerAngles(euler);
-  go->AddComponent<engine::physics::BoxCollider>()->SetSize(size);
-  return go;
-}
-
-// The yard: a 40 x 40 m floor (top at 0) on "Default", a 30 degree ramp, a 0.25 m step, a 1 m
-// ledge, a ceiling 2.3 m up and a 1 m wall, all away from the middle where players stand.
-inline void BuildYard() {
-  Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
-  Box("Ramp", {12, 1, 0}, {4, 0.2f, 6}, {0, 0, 30});
-  Box("Step", {-8, 0.125f, 8}, {2, 0.25f, 2});
-  Box("Ledge", {-8, 0.5f, -8}, {2, 1, 2});
-  Box("Ceiling", {8, 2.4f, 12}, {4, 0.2f, 4});
-  Box("Wall", {0, 0.5f, 15}, {6, 1, 0.3f});
-}
 
 inline std::shared_ptr<engine::AppContent> YardContent() {
   auto app = std::make_shared<engine::AppContent>(*content::MakeAppContent());
