@@ -92,8 +92,9 @@ class PlayerScenario : public YardHarnessTest {
         EXPECT_EQ(animator.ActualPlayerModel->transform().parent()->name(), "CarBody");
         EXPECT_EQ(p->playerModel.get(), animator.ActualPlayerModel.get());
         EXPECT_EQ(p->GetComponent<OwnerOnlyScript>() != nullptr, own) << "remote-only list";
-        // Made 2 m above the point; the owner's movement lets his copy fall onto the floor.
-        EXPECT_NEAR(p->transform().position().y, own ? 0.0f : 2.0f, own ? 0.05f : 1e-4f);
+        // Made 2 m above the point; the owner's movement lets his copy fall onto the floor, and
+        // the others' copies follow his stream down.
+        EXPECT_NEAR(p->transform().position().y, 0.0f, 0.05f);
       }
     });
   }
@@ -101,7 +102,7 @@ class PlayerScenario : public YardHarnessTest {
 
 TEST_F(PlayerScenario, EveryDeviceHoldsTheOwnersCopyAndRemoteCopiesOfTheOthers) {
   SpawnAll(3);
-  RunFor(0.5);
+  RunFor(1.5);  // the owners land, and their streams bring the other copies down after them
   for (int d = 0; d < 3; ++d) ExpectCopies(d, 3);
 
   // Out of the match is the owner's "Dead" on every copy.
@@ -125,6 +126,7 @@ TEST_F(PlayerScenario, EveryDeviceHoldsTheOwnersCopyAndRemoteCopiesOfTheOthers) 
   Connect(late);
   ASSERT_TRUE(C(late).JoinRoom("room"));
   Until([&] { return C(late).IsInRoom() && On(late, [] { return engine::FindAll<game::HumanPlayer>().size() == 3u; }); });
+  RunFor(1.0);  // the owners' streams reach the late joiner's copies
   ExpectCopies(late, 3);
 
   // A's object destroyed over the network leaves once on every device.
@@ -150,6 +152,7 @@ TEST_F(PlayerScenario, EveryDeviceHoldsTheOwnersCopyAndRemoteCopiesOfTheOthers) 
 // owner's stays in the hidden car body and his first-person trigger works instead.
 TEST_F(PlayerScenario, TeamTriggersStandWherePursuitLooksForThem) {
   SpawnAll(2);
+  RunFor(1.0);  // B lands and his copy on A follows, so the probe below stays over it
   const int b = Actor(1);
   On(0, [&] {
     game::HumanPlayer* copy = CopyOf(b);

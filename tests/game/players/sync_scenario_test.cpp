@@ -189,12 +189,15 @@ TEST_F(SyncScenario, TheOwnerWritesItsMovementSinceThePreviousPacketAndTheHeadPo
     auto* sync = a->GetComponent<kz_PlayerSync>();
     engine::Transform* head = a->transform().Find("FPS/Pitch/HeadTarget");
     ASSERT_NE(head, nullptr);
-    const Vector3 created = sync->m_StoredPosition;
+    // The movement is the way since the last packet: the first one also holds the fall from
+    // the spawn height that the owner's walking made while his stream was silent.
+    Vector3 previous = sync->m_StoredPosition;
     const Vector3 moves[] = {{1, 0, 0}, {0, 0, 2}};
     Vector3 at = a->transform().position();
-    EXPECT_EQ(at, created);
-    for (const Vector3& move : moves) {
-      at += move;
+    for (const Vector3& step : moves) {
+      at += step;
+      const Vector3 move = at - previous;
+      previous = at;
       a->transform().SetPosition(at);
       a->transform().SetRotation(Quaternion::Euler(0, 30, 0));
       NetStream stream;
