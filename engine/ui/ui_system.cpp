@@ -193,8 +193,11 @@ struct UiSystem::CanvasState {
     Graphic* graphic = nullptr;
     int canvas = 0;        // into canvases
     int index = 0;         // draw index within this root
+    bool hittable = false; // enabled and a raycast target when the list was built
     bool bounded = false;  // the graphic hits only inside its rect, whose screen bounds are lo..hi
     Vector2 lo, hi;
+    std::uint64_t stamp = 0;  // the graphic's pose stamp and rect when lo..hi were found
+    Rect rect;
   };
 
   Ref<Canvas> canvas;
@@ -202,6 +205,7 @@ struct UiSystem::CanvasState {
   std::vector<Node> nodes;
   std::vector<int> roots;  // scratch of LayOutDirty
   std::vector<Target> targets;
+  std::vector<Target> previous;   // the last list, whose bounds a new one reuses
   std::vector<Canvas*> canvases;  // the canvases targets sit on
   int graphics = 0;
 
@@ -314,6 +318,7 @@ struct UiSystem::CanvasState {
 
   // The graphics as the full raycast walk meets them.
   void CollectTargets(Canvas& root) {
+    std::swap(targets, previous);
     targets.clear();
     canvases.clear();
     graphics = 0;
@@ -327,17 +332,38 @@ struct UiSystem::CanvasState {
       canvases.push_back(own);
     }
     ForEachOwn<Graphic>(object, [&](Graphic& g) {
+      const std::size_t at = targets.size();
       Target& target = targets.emplace_back();
       target.object = &object;
       target.graphic = &g;
       target.canvas = canvasIndex;
       target.index = graphics++;
+      target.hittable = g.isActiveAndEnabled() && g.raycastTarget();
+      // Only a graphic that can be hit needs its bounds (any other is passed over by the
+      // raycast, and one that becomes a target is an edit, which builds the list again).
+      if (!target.hittable) return;
       const TypeInfo& type = g.GetType();
       const RectTransform* rect = g.GetComponent<RectTransform>();
       // The engine's own graphics hit only inside their rect.
       if (rect != nullptr && (&type == &Graphic::StaticType() || &type == &Image::StaticType() ||
                               &type == &RawImage::StaticType() || &type == &Text::StaticType())) {
-        const std::array<Vector3, 4> corners = rect->GetWorldCorners();
+        // A rect's corners follow its own and its parents' rects and poses, and every write
+        // of a rect moves its transform (which gives it and all below it a new pose stamp):
+        // the same graphic in the same place with the same stamp keeps its bounds.
+        target.stamp = object.transform().poseStamp();
+        target.rect = rect->rect();
+        if (at < previous.size()) {
+          const Target& was = previous[at];
+          if (was.graphic == &g && was.object == &object && was.hittable && was.stamp == target.stamp &&
+              target.stamp != 0 && was.rect == target.rect) {
+            target.bounded = was.bounded;
+            target.lo = was.lo;
+            target.hi = was.hi;
+            return;
+          }
+        }
+        std::array<Vector3, 4> corners = RectTransform::CornersOf(target.rect);
+        for (Vector3& c : corners) c = object.transform().TransformPoint(c);
         Vector2 lo{corners[0].x, corners[0].y};
         Vector2 hi = lo;
         float extent = 0.0f;
@@ -562,8 +588,8 @@ bool UiSystem::RefreshTargets() {
       d.Add(t.bounded);
       d.Add(t.lo);
       d.Add(t.hi);
-      d.Add(t.graphic->isActiveAndEnabled() && t.graphic->raycastTarget());
-      overlayOnly = overlayOnly && t.bounded;
+      d.Add(t.hittable);
+      overlayOnly = overlayOnly && (t.bounded || !t.hittable);
     }
   }
   targetsValid_ = true;
