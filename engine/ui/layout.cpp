@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/interface_cast.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 
@@ -14,7 +15,7 @@ namespace {
 const ILayoutElement* ElementOf(const Component& c) {
   if (c.pendingDestroy() || !c.GetType().IsA(Behaviour::StaticType())) return nullptr;
   if (!static_cast<const Behaviour&>(c).enabled()) return nullptr;
-  return dynamic_cast<const ILayoutElement*>(&c);
+  return InterfaceCast<const ILayoutElement>(c);
 }
 
 enum class Value { Min, Preferred, Flexible };

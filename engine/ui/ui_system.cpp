@@ -7,13 +7,14 @@
 #include <tuple>
 
 #include "engine/core/hash.h"
+#include "engine/core/interface_cast.h"
 #include "engine/core/scratch_pool.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/gui.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 
@@ -160,7 +161,7 @@ void AddLayoutSettings(Digest& d, const Component& c) {
     }
   } else if (type.IsA(Behaviour::StaticType())) {
     // A layout element of the game's own: the sizes it reports.
-    if (const auto* e = dynamic_cast<const ILayoutElement*>(&c)) {
+    if (const auto* e = InterfaceCast<const ILayoutElement>(c)) {
       for (float v : {e->minWidth(), e->preferredWidth(), e->flexibleWidth(), e->minHeight(), e->preferredHeight(),
                       e->flexibleHeight()}) {
         d.Add(v);
