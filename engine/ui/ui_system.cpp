@@ -188,13 +188,13 @@ struct UiSystem::CanvasState {
     std::uint64_t shape = 0;
     std::uint64_t state = 0;
   };
-  // A graphic pointers may hit, in draw order.
+  // A graphic pointers may hit (enabled and a raycast target when the list was built), in draw
+  // order.
   struct Target {
     GameObject* object = nullptr;
     Graphic* graphic = nullptr;
     int canvas = 0;        // into canvases
     int index = 0;         // draw index within this root
-    bool hittable = false; // enabled and a raycast target when the list was built
     bool bounded = false;  // the graphic hits only inside its rect, whose screen bounds are lo..hi
     Vector2 lo, hi;
     std::uint64_t stamp = 0;  // the graphic's pose stamp and rect when lo..hi were found
@@ -333,16 +333,17 @@ struct UiSystem::CanvasState {
       canvases.push_back(own);
     }
     ForEachOwn<Graphic>(object, [&](Graphic& g) {
+      const int index = graphics++;
+      // Only a graphic that can be hit is listed: the raycast passes any other over, and one
+      // that becomes a target (enabled, activated, made a target) is an edit, which builds the
+      // lists again. It still takes its place in the draw order.
+      if (!g.isActiveAndEnabled() || !g.raycastTarget()) return;
       const std::size_t at = targets.size();
       Target& target = targets.emplace_back();
       target.object = &object;
       target.graphic = &g;
       target.canvas = canvasIndex;
-      target.index = graphics++;
-      target.hittable = g.isActiveAndEnabled() && g.raycastTarget();
-      // Only a graphic that can be hit needs its bounds (any other is passed over by the
-      // raycast, and one that becomes a target is an edit, which builds the list again).
-      if (!target.hittable) return;
+      target.index = index;
       const TypeInfo& type = g.GetType();
       const RectTransform* rect = g.GetComponent<RectTransform>();
       // The engine's own graphics hit only inside their rect.
@@ -355,7 +356,7 @@ struct UiSystem::CanvasState {
         target.rect = rect->rect();
         if (at < previous.size()) {
           const Target& was = previous[at];
-          if (was.graphic == &g && was.object == &object && was.hittable && was.stamp == target.stamp &&
+          if (was.graphic == &g && was.object == &object && was.stamp == target.stamp &&
               target.stamp != 0 && was.rect == target.rect) {
             target.bounded = was.bounded;
             target.lo = was.lo;
@@ -589,8 +590,7 @@ bool UiSystem::RefreshTargets() {
       d.Add(t.bounded);
       d.Add(t.lo);
       d.Add(t.hi);
-      d.Add(t.hittable);
-      overlayOnly = overlayOnly && (t.bounded || !t.hittable);
+      overlayOnly = overlayOnly && t.bounded;
     }
   }
   targetsValid_ = true;
