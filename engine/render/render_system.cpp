@@ -141,6 +141,13 @@ struct CameraView {
 
 }  // namespace
 
+namespace {
+bool SameBounds(const Bounds& a, const Bounds& b) {
+  return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+         a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+}  // namespace
+
 void RenderSystem::Cull(Camera& camera) {
   const CameraView view(camera);
 
@@ -157,7 +164,19 @@ void RenderSystem::Cull(Camera& camera) {
     const int layer = r->gameObject().layer();
     if (!view.Takes(layer)) continue;
     if (r->boundsPass_ != passCount_) {
-      r->passBounds_ = r->bounds();
+      // Bounds that follow the transform are those of the last pass while neither the pose
+      // nor the local box changed.
+      if (!keepPassBounds_ || !r->BoundsFollowTransform()) {
+        r->passBounds_ = r->bounds();
+      } else {
+        const std::uint64_t stamp = r->transform().poseStamp();
+        const Bounds local = r->LocalBounds();
+        if (r->boundsPass_ < 0 || stamp != r->passPoseStamp_ || !SameBounds(local, r->passLocal_)) {
+          r->passBounds_ = r->bounds();
+          r->passPoseStamp_ = stamp;
+          r->passLocal_ = local;
+        }
+      }
       r->boundsPass_ = passCount_;
     }
     if (!view.Sees(layer, r->passBounds_)) continue;
@@ -179,13 +198,6 @@ void RenderSystem::SetSpatialCulling(bool on) {
     if (Renderer* r = ref.get()) r->cullSlot_ = -1;
   }
 }
-
-namespace {
-bool SameBounds(const Bounds& a, const Bounds& b) {
-  return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
-         a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
-}
-}  // namespace
 
 void RenderSystem::SyncRenderer(Renderer& r) {
   if (r.cullSlot_ < 0) {

@@ -50,16 +50,19 @@ class RenderSystem {
   std::int64_t passCount() const { return passCount_; }
 
   // Renders every enabled camera on an active object by ascending depth (then scene order):
-  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes. With spatial
-  // culling a pass reads each renderer's bounds once, at its first camera's cull, and keeps
-  // them in a spatial grid while its transform and local bounds stay the same; layers, masks
-  // and enables are read at every camera.
+  // PreRenderStep, culling, PostRenderStep; then sends the visibility changes. A pass reads
+  // each renderer's bounds once, at its first camera's cull, and keeps bounds that follow the
+  // transform from pass to pass while its pose stamp and local bounds stay the same (spatial
+  // culling keeps them in a spatial grid); layers, masks and enables are read at every camera.
   void RenderCameras();
   // On: the grid; off: every camera tests every renderer. Both give the same visible sets and
   // hooks. Off by default: the grid's per-pass check of every renderer's pose still costs as
   // much as the full test at city sizes.
   bool spatialCulling() const { return spatialCulling_; }
   void SetSpatialCulling(bool on);
+  // Testing: false has the full cull read every renderer's bounds again at every pass, the
+  // reference for keeping the bounds of renderers whose pose and local box stayed the same.
+  void SetKeepPassBounds(bool keep) { keepPassBounds_ = keep; }
   // Advances particles and trails by this frame's time.
   void StepEffects();
 
@@ -93,6 +96,7 @@ class RenderSystem {
   Event<Camera&> onPostRender_;
   bool invertCulling_ = false;
   bool spatialCulling_ = false;
+  bool keepPassBounds_ = true;
   CullGrid grid_;
   std::vector<Ref<Renderer>> slotRenderer_;  // by grid slot
   std::vector<Ref<Renderer>> unplaced_;      // enabled since the grid was last brought up to date

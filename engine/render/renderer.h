@@ -73,6 +73,9 @@ class Renderer : public Behaviour {
   std::int64_t seenPass_ = -1;
   std::int64_t boundsPass_ = -1;
   Bounds passBounds_;
+  // What passBounds_ was computed from, when the bounds follow the transform.
+  std::uint64_t passPoseStamp_ = 0;
+  Bounds passLocal_;
   int registryIndex_ = -1;
   // The spatial cull's record: its slot in the grid and what its bounds were computed from.
   int cullSlot_ = -1;

@@ -158,8 +158,9 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   ApplyChildren();
 }
 
-std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
-  const Rect r = rect();
+std::array<Vector3, 4> RectTransform::GetLocalCorners() const { return CornersOf(rect()); }
+
+std::array<Vector3, 4> RectTransform::CornersOf(const Rect& r) {
   return {Vector3{r.x, r.y, 0.0f}, Vector3{r.x, r.y + r.height, 0.0f},
           Vector3{r.x + r.width, r.y + r.height, 0.0f}, Vector3{r.x + r.width, r.y, 0.0f}};
 }
@@ -275,17 +276,29 @@ bool Canvas::PlaceRoot() {
   rect.pivot_ = {0.5f, 0.5f};
   rect.sizeDelta_ = pixels / s;
   Transform& t = transform();
+  // Placed every layout: a pose that would not change is left unwritten, so the canvas's pose
+  // stamps (and everything that keeps what it read by them) stay as they are.
+  const auto place = [&t](Vector3 position, Quaternion rotation, Vector3 scale) {
+    const Quaternion r = rotation.normalized();
+    const Vector3 p = t.localPosition();
+    const Quaternion q = t.localRotation();
+    const Vector3 k = t.localScale();
+    if (t.parent() == nullptr && p.x == position.x && p.y == position.y && p.z == position.z && q.x == r.x &&
+        q.y == r.y && q.z == r.z && q.w == r.w && k.x == scale.x && k.y == scale.y && k.z == scale.z) {
+      return;
+    }
+    t.SetPositionAndRotation(position, rotation);
+    t.SetLocalScale(scale);
+  };
   if (renderMode_ == RenderMode::ScreenSpaceCamera && camera != nullptr) {
     const Rect view = camera->pixelRect();
     const Vector2 c = view.center();
     const Vector3 center = camera->ScreenToWorldPoint({c.x, c.y, planeDistance_});
     const Vector3 step = camera->ScreenToWorldPoint({c.x + 1.0f, c.y, planeDistance_});
     const float unitsPerPixel = (step - center).magnitude();
-    t.SetPositionAndRotation(center, camera->transform().rotation());
-    t.SetLocalScale(Vector3::one * (unitsPerPixel * s));
+    place(center, camera->transform().rotation(), Vector3::one * (unitsPerPixel * s));
   } else {
-    t.SetPositionAndRotation({pixels.x * 0.5f, pixels.y * 0.5f, 0.0f}, Quaternion::identity);
-    t.SetLocalScale({s, s, s});
+    place({pixels.x * 0.5f, pixels.y * 0.5f, 0.0f}, Quaternion::identity, {s, s, s});
   }
   const Vector3 local = t.localPosition();
   rect.anchored_ = {local.x, local.y};

@@ -60,6 +60,8 @@ class RectTransform final : public Component {
 
   // Bottom-left, top-left, top-right, bottom-right.
   std::array<Vector3, 4> GetLocalCorners() const;
+  // The corners of a local rect, in GetLocalCorners' order.
+  static std::array<Vector3, 4> CornersOf(const Rect& r);
   std::array<Vector3, 4> GetWorldCorners() const;
 
   // The parent's rect transform, or null.

@@ -1,6 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include "engine/core/inline_list.h"
+#include "engine/core/interface_cast.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
 
@@ -13,14 +14,14 @@ namespace {
 
 bool Live(const Component& c) {
   if (c.pendingDestroy()) return false;
-  const auto* b = dynamic_cast<const Behaviour*>(&c);
+  const auto* b = InterfaceCast<const Behaviour>(c);
   return b == nullptr || b->isActiveAndEnabled();
 }
 
 // True when `c` implements I; calls `call` on it with the data when there is data.
 template <class I, class F>
 bool Reach(Component& c, PointerEventData* data, F call) {
-  auto* handler = dynamic_cast<I*>(&c);
+  auto* handler = InterfaceCast<I>(c);
   if (handler == nullptr) return false;
   if (data != nullptr) call(*handler, *data);
   return true;
@@ -47,7 +48,7 @@ bool Route(Component& c, EventTriggerType type, PointerEventData* data) {
 
 // True when `c` would take `type` now.
 bool Takes(Component& c, EventTriggerType type) {
-  const auto* base = dynamic_cast<const IEventSystemHandler*>(&c);
+  const auto* base = InterfaceCast<const IEventSystemHandler>(c);
   return base != nullptr && Live(c) && base->Handles(type) && Route(c, type, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/interface_cast.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 
@@ -14,53 +15,48 @@ namespace {
 const ILayoutElement* ElementOf(const Component& c) {
   if (c.pendingDestroy() || !c.GetType().IsA(Behaviour::StaticType())) return nullptr;
   if (!static_cast<const Behaviour&>(c).enabled()) return nullptr;
-  return dynamic_cast<const ILayoutElement*>(&c);
+  return InterfaceCast<const ILayoutElement>(c);
 }
 
-enum class Value { Min, Preferred, Flexible };
-
-float Read(const ILayoutElement& e, int axis, Value v) {
-  switch (v) {
-    case Value::Min: return axis == 0 ? e.minWidth() : e.minHeight();
-    case Value::Preferred: return axis == 0 ? e.preferredWidth() : e.preferredHeight();
-    case Value::Flexible: return axis == 0 ? e.flexibleWidth() : e.flexibleHeight();
-  }
-  return -1.0f;
-}
-
-// The highest-priority value set by a live element of the object (the largest among equals).
-float Combined(const RectTransform& rect, int axis, Value v, float fallback) {
-  float best = fallback;
-  int bestPriority = INT32_MIN;
+// The sizes an object's live layout elements set along `axis`: for each of the three, the
+// value of the highest priority among those that set it (the largest among equals), else 0.
+ILayoutElement::AxisSizes CombinedSizes(const RectTransform& rect, int axis) {
+  float best[3] = {0.0f, 0.0f, 0.0f};
+  int bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
   const GameObject& go = rect.gameObject();
   for (std::size_t i = 0; i < go.componentCount(); ++i) {
     const ILayoutElement* e = ElementOf(go.componentAt(i));
     if (e == nullptr) continue;
-    const float value = Read(*e, axis, v);
-    if (value < 0.0f) continue;
+    const ILayoutElement::AxisSizes sizes = e->SizesAlong(axis);
+    const float values[3] = {sizes.min, sizes.preferred, sizes.flexible};
     const int priority = e->layoutPriority();
-    if (priority > bestPriority) {
-      best = value;
-      bestPriority = priority;
-    } else if (priority == bestPriority && value > best) {
-      best = value;
+    for (int k = 0; k < 3; ++k) {
+      const float value = values[k];
+      if (value < 0.0f) continue;
+      if (priority > bestPriority[k]) {
+        best[k] = value;
+        bestPriority[k] = priority;
+      } else if (priority == bestPriority[k] && value > best[k]) {
+        best[k] = value;
+      }
     }
   }
-  return best;
+  return ILayoutElement::AxisSizes{best[0], best[1], best[2]};
 }
 
 }  // namespace
 
 // --- LayoutUtility ------------------------------------------------------------------------
 
-float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) { return Combined(rect, axis, Value::Min, 0.0f); }
+float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) { return CombinedSizes(rect, axis).min; }
 
 float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
-  return std::max(GetMinSize(rect, axis), Combined(rect, axis, Value::Preferred, 0.0f));
+  const ILayoutElement::AxisSizes sizes = CombinedSizes(rect, axis);
+  return std::max(sizes.min, sizes.preferred);
 }
 
 float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) {
-  return Combined(rect, axis, Value::Flexible, 0.0f);
+  return CombinedSizes(rect, axis).flexible;
 }
 
 bool LayoutUtility::Ignored(const GameObject& object) {
@@ -117,11 +113,11 @@ HorizontalOrVerticalLayoutGroup::Sizes HorizontalOrVerticalLayoutGroup::Measure(
     out.flexible = expand ? 1.0f : 0.0f;
     return out;
   }
-  // As LayoutUtility's sizes, with the minimum (a nested group's whole measure) taken once.
-  out.min = Combined(child, axis, Value::Min, 0.0f);
-  out.preferred = std::max(out.min, Combined(child, axis, Value::Preferred, 0.0f));
-  const float flex = Combined(child, axis, Value::Flexible, 0.0f);
-  out.flexible = expand ? std::max(flex, 1.0f) : flex;
+  // As LayoutUtility's sizes, with a nested group's whole measure taken once for all three.
+  const ILayoutElement::AxisSizes combined = CombinedSizes(child, axis);
+  out.min = combined.min;
+  out.preferred = std::max(out.min, combined.preferred);
+  out.flexible = expand ? std::max(combined.flexible, 1.0f) : combined.flexible;
   return out;
 }
 
@@ -142,7 +138,7 @@ HorizontalOrVerticalLayoutGroup::Sizes HorizontalOrVerticalLayoutGroup::WithPadd
   return total;
 }
 
-float HorizontalOrVerticalLayoutGroup::Total(int axis, Kind kind) const {
+ILayoutElement::AxisSizes HorizontalOrVerticalLayoutGroup::Totals(int axis) const {
   Sizes sum;
   std::size_t count = 0;
   ForEachChild([&](RectTransform& child) {
@@ -150,6 +146,11 @@ float HorizontalOrVerticalLayoutGroup::Total(int axis, Kind kind) const {
     ++count;
   });
   const Sizes total = WithPadding(sum, count, axis);
+  return AxisSizes{total.min, total.preferred, total.flexible};
+}
+
+float HorizontalOrVerticalLayoutGroup::Total(int axis, Kind kind) const {
+  const AxisSizes total = Totals(axis);
   return kind == Kind::Min ? total.min : (kind == Kind::Preferred ? total.preferred : total.flexible);
 }
 

@@ -26,6 +26,18 @@ class ILayoutElement {
   virtual int layoutPriority() const { return 0; }
   // Layout leaves this object alone.
   virtual bool ignoreLayout() const { return false; }
+
+  // The minimum, preferred and flexible size along `axis` (0 x, 1 y) at once, for a measure
+  // that reads all three: always the getters' values, found in one go where that is cheaper.
+  struct AxisSizes {
+    float min = -1.0f;
+    float preferred = -1.0f;
+    float flexible = -1.0f;
+  };
+  virtual AxisSizes SizesAlong(int axis) const {
+    return axis == 0 ? AxisSizes{minWidth(), preferredWidth(), flexibleWidth()}
+                     : AxisSizes{minHeight(), preferredHeight(), flexibleHeight()};
+  }
 };
 
 // Fixed layout sizes for one object; a value below 0 is unset.
@@ -95,17 +107,23 @@ class LayoutGroup : public Behaviour, public ILayoutElement {
     SetLayoutAxis(1);
   }
 
-  float minWidth() const override { return Total(0, Kind::Min); }
-  float preferredWidth() const override { return Total(0, Kind::Preferred); }
-  float flexibleWidth() const override { return Total(0, Kind::Flexible); }
-  float minHeight() const override { return Total(1, Kind::Min); }
-  float preferredHeight() const override { return Total(1, Kind::Preferred); }
-  float flexibleHeight() const override { return Total(1, Kind::Flexible); }
+  // A group's sizes come from Total (and Totals), which a group of the game's own overrides.
+  float minWidth() const final { return Total(0, Kind::Min); }
+  float preferredWidth() const final { return Total(0, Kind::Preferred); }
+  float flexibleWidth() const final { return Total(0, Kind::Flexible); }
+  float minHeight() const final { return Total(1, Kind::Min); }
+  float preferredHeight() const final { return Total(1, Kind::Preferred); }
+  float flexibleHeight() const final { return Total(1, Kind::Flexible); }
+  AxisSizes SizesAlong(int axis) const final { return Totals(axis); }
 
  protected:
   enum class Kind { Min, Preferred, Flexible };
   // The group's own size along `axis` from its children.
   virtual float Total(int axis, Kind kind) const { (void)axis; (void)kind; return -1.0f; }
+  // All three of Total's sizes along `axis`.
+  virtual AxisSizes Totals(int axis) const {
+    return AxisSizes{Total(axis, Kind::Min), Total(axis, Kind::Preferred), Total(axis, Kind::Flexible)};
+  }
   // Calls `visit` on the rect of each child that layout places (measuring needs no list).
   template <class F>
   void ForEachChild(F&& visit) const;
@@ -139,7 +157,9 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 
  protected:
   virtual bool vertical() const { return false; }
-  float Total(int axis, Kind kind) const override;
+  // Both measure the children once for all three sizes.
+  float Total(int axis, Kind kind) const final;
+  AxisSizes Totals(int axis) const final;
 
  private:
   struct Sizes {

@@ -7,13 +7,14 @@
 #include <tuple>
 
 #include "engine/core/hash.h"
+#include "engine/core/interface_cast.h"
 #include "engine/core/scratch_pool.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/gui.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 
@@ -160,7 +161,7 @@ void AddLayoutSettings(Digest& d, const Component& c) {
     }
   } else if (type.IsA(Behaviour::StaticType())) {
     // A layout element of the game's own: the sizes it reports.
-    if (const auto* e = dynamic_cast<const ILayoutElement*>(&c)) {
+    if (const auto* e = InterfaceCast<const ILayoutElement>(c)) {
       for (float v : {e->minWidth(), e->preferredWidth(), e->flexibleWidth(), e->minHeight(), e->preferredHeight(),
                       e->flexibleHeight()}) {
         d.Add(v);
@@ -187,7 +188,8 @@ struct UiSystem::CanvasState {
     std::uint64_t shape = 0;
     std::uint64_t state = 0;
   };
-  // A graphic pointers may hit, in draw order.
+  // A graphic pointers may hit (enabled and a raycast target when the list was built), in draw
+  // order.
   struct Target {
     GameObject* object = nullptr;
     Graphic* graphic = nullptr;
@@ -195,6 +197,8 @@ struct UiSystem::CanvasState {
     int index = 0;         // draw index within this root
     bool bounded = false;  // the graphic hits only inside its rect, whose screen bounds are lo..hi
     Vector2 lo, hi;
+    std::uint64_t stamp = 0;  // the graphic's pose stamp and rect when lo..hi were found
+    Rect rect;
   };
 
   Ref<Canvas> canvas;
@@ -202,6 +206,7 @@ struct UiSystem::CanvasState {
   std::vector<Node> nodes;
   std::vector<int> roots;  // scratch of LayOutDirty
   std::vector<Target> targets;
+  std::vector<Target> previous;   // the last list, whose bounds a new one reuses
   std::vector<Canvas*> canvases;  // the canvases targets sit on
   int graphics = 0;
 
@@ -314,6 +319,7 @@ struct UiSystem::CanvasState {
 
   // The graphics as the full raycast walk meets them.
   void CollectTargets(Canvas& root) {
+    std::swap(targets, previous);
     targets.clear();
     canvases.clear();
     graphics = 0;
@@ -327,17 +333,39 @@ struct UiSystem::CanvasState {
       canvases.push_back(own);
     }
     ForEachOwn<Graphic>(object, [&](Graphic& g) {
+      const int index = graphics++;
+      // Only a graphic that can be hit is listed: the raycast passes any other over, and one
+      // that becomes a target (enabled, activated, made a target) is an edit, which builds the
+      // lists again. It still takes its place in the draw order.
+      if (!g.isActiveAndEnabled() || !g.raycastTarget()) return;
+      const std::size_t at = targets.size();
       Target& target = targets.emplace_back();
       target.object = &object;
       target.graphic = &g;
       target.canvas = canvasIndex;
-      target.index = graphics++;
+      target.index = index;
       const TypeInfo& type = g.GetType();
       const RectTransform* rect = g.GetComponent<RectTransform>();
       // The engine's own graphics hit only inside their rect.
       if (rect != nullptr && (&type == &Graphic::StaticType() || &type == &Image::StaticType() ||
                               &type == &RawImage::StaticType() || &type == &Text::StaticType())) {
-        const std::array<Vector3, 4> corners = rect->GetWorldCorners();
+        // A rect's corners follow its own and its parents' rects and poses, and every write
+        // of a rect moves its transform (which gives it and all below it a new pose stamp):
+        // the same graphic in the same place with the same stamp keeps its bounds.
+        target.stamp = object.transform().poseStamp();
+        target.rect = rect->rect();
+        if (at < previous.size()) {
+          const Target& was = previous[at];
+          if (was.graphic == &g && was.object == &object && was.stamp == target.stamp &&
+              target.stamp != 0 && was.rect == target.rect) {
+            target.bounded = was.bounded;
+            target.lo = was.lo;
+            target.hi = was.hi;
+            return;
+          }
+        }
+        std::array<Vector3, 4> corners = RectTransform::CornersOf(target.rect);
+        for (Vector3& c : corners) c = object.transform().TransformPoint(c);
         Vector2 lo{corners[0].x, corners[0].y};
         Vector2 hi = lo;
         float extent = 0.0f;
@@ -562,7 +590,6 @@ bool UiSystem::RefreshTargets() {
       d.Add(t.bounded);
       d.Add(t.lo);
       d.Add(t.hi);
-      d.Add(t.graphic->isActiveAndEnabled() && t.graphic->raycastTarget());
       overlayOnly = overlayOnly && t.bounded;
     }
   }

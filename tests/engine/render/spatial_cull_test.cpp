@@ -1,6 +1,7 @@
-// The grid cull against the full cull: two devices build the same moving scene from the same
-// seed, one culling every renderer with every camera, and must see the same renderers and send
-// the same visibility hooks, in the same order, frame after frame.
+// The grid cull and the full cull that keeps unchanged bounds, against the full cull that reads
+// every renderer's bounds at every pass: three devices build the same moving scene from the
+// same seed and must see the same renderers and send the same visibility hooks, in the same
+// order, frame after frame.
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,11 @@ namespace {
 
 class CullScene {
  public:
-  explicit CullScene(bool spatial) : device_(std::make_unique<Device>(DeviceSettings{}, RenderContent())) {
+  explicit CullScene(bool spatial, bool keepBounds = true)
+      : device_(std::make_unique<Device>(DeviceSettings{}, RenderContent())) {
     Device::Scope scope(*device_);
     RenderSystem::Of(*device_).SetSpatialCulling(spatial);
+    RenderSystem::Of(*device_).SetKeepPassBounds(keepBounds);
     cube_ = UnitCube();
     ownMesh_ = UnitCube();
     for (int i = 0; i < 3; ++i) {
@@ -157,15 +160,19 @@ class CullScene {
 };
 
 TEST(SpatialCullTest, SeesWhatTheFullCullSeesOverAMovingScene) {
-  CullScene grid(true), full(false);
+  CullScene grid(true), kept(false), full(false, false);
   int changes = 0;
   for (int frame = 0; frame < 400; ++frame) {
     grid.Frame();
+    kept.Frame();
     full.Frame();
     ASSERT_EQ(grid.Visible(), full.Visible()) << "frame " << frame;
     ASSERT_EQ(grid.journal, full.journal) << "frame " << frame;
+    ASSERT_EQ(kept.Visible(), full.Visible()) << "frame " << frame;
+    ASSERT_EQ(kept.journal, full.journal) << "frame " << frame;
     changes += static_cast<int>(full.journal.size());
     grid.journal.clear();
+    kept.journal.clear();
     full.journal.clear();
   }
   // The scene keeps renderers coming into and going out of view.

@@ -211,6 +211,53 @@ TEST_F(LayoutTest, HorizontalAndGridGroupsPlaceTheirChildren) {
   }
 }
 
+// A nested group reports its children's sizes to the group above it; an element of a higher
+// priority on the same object overrides the value it sets, and among equals the larger wins.
+TEST_F(LayoutTest, NestedGroupSizesMeetTheOtherElementsOfTheirObjectByPriority) {
+  RectTransform& column = Box("Column", {0, 600}, {200, 10});
+  column.SetPivot({0, 1});
+  auto* stack = column.gameObject().AddComponent<VerticalLayoutGroup>();
+  stack->childForceExpandHeight = false;
+  stack->padding = RectOffset{0, 0, 5, 5};
+  column.gameObject().AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  struct RowCase {
+    std::vector<float> cells;  // the preferred heights of the row's cells
+    int priority;              // of a second element on the row itself
+    float preferred;           // that element's preferred height
+    float height;              // the row's laid-out height
+  };
+  const RowCase rows[] = {
+      {{30, 50}, 0, -1, 50},  // the group's: the tallest cell
+      {{20}, 1, 70, 70},      // the higher priority's, though larger
+      {{40}, 1, 15, 15},      // the higher priority's, though smaller
+      {{10}, 0, 5, 10},       // equal priorities: the larger
+  };
+  std::vector<RectTransform*> placed;
+  for (const RowCase& r : rows) {
+    RectTransform& row = Box("Row", {0, 0}, {1, 1}, &column.gameObject());
+    row.gameObject().AddComponent<HorizontalLayoutGroup>();
+    for (float h : r.cells) {
+      Box("Cell", {0, 0}, {1, 1}, &row.gameObject()).gameObject().AddComponent<LayoutElement>()->preferredHeightValue = h;
+    }
+    auto* own = row.gameObject().AddComponent<LayoutElement>();
+    own->priority = r.priority;
+    own->preferredHeightValue = r.preferred;
+    placed.push_back(&row);
+  }
+  Canvas::ForceUpdateCanvases();
+  float top = 600 - 5;
+  float total = 10;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const auto corners = placed[i]->GetWorldCorners();
+    EXPECT_NEAR(corners[1].y, top, 1e-3f) << "row " << i;
+    EXPECT_NEAR(placed[i]->rect().height, rows[i].height, 1e-3f) << "row " << i;
+    top -= rows[i].height;
+    total += rows[i].height;
+  }
+  // The fitter reads the column's own group through the same sizes.
+  EXPECT_NEAR(column.rect().height, total, 1e-3f);
+}
+
 TEST_F(LayoutTest, HeadlessTextMeasuresVisibleCharacters) {
   Text* text = Box("T", {0, 0}, {0, 0}).gameObject().AddComponent<Text>();
   text->SetFontSize(10);
