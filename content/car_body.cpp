@@ -104,11 +104,14 @@ GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition) {
 
 void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {
   car._wheelTypeChoise = t.wheelType;
+  car.biasedWheelTorque = t.biasedWheelTorque;
   car.engineTorque = t.engineTorque;
   car.brakeTorque = t.brakeTorque;
   car.minEngineRPM = t.minEngineRPM;
   car.maxEngineRPM = t.maxEngineRPM;
   car.engineInertia = t.engineInertia;
+  car.useRevLimiter = t.useRevLimiter;
+  car.useExhaustFlame = t.useExhaustFlame;
   car.steerAngle = t.steerAngle;
   car.highspeedsteerAngle = t.highspeedsteerAngle;
   car.highspeedsteerAngleAtspeed = t.highspeedsteerAngleAtspeed;
@@ -121,6 +124,8 @@ void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {
   car.gearShiftingDelay = t.gearShiftingDelay;
   car.gearShiftingThreshold = t.gearShiftingThreshold;
   car.clutchInertia = t.clutchInertia;
+  car.autoGenerateGearCurves = t.autoGenerateGearCurves;
+  car.autoGenerateTargetSpeedsForChangingGear = t.autoGenerateTargetSpeedsForChangingGear;
   car.fuelTankCapacity = t.fuelTankCapacity;
   car.fuelTank = t.fuelTankCapacity;
   car.useFuelConsumption = t.useFuelConsumption;
@@ -151,6 +156,7 @@ void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* whe
   collider->SetWheelDampingRate(t.wheelDampingRate);
   collider->SetForwardFriction(t.forwardFriction.Curve());
   collider->SetSidewaysFriction(t.sidewaysFriction.Curve());
+  wheel->camber = t.camber;
 }
 
 }  // namespace
@@ -176,7 +182,7 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   cabin->SetSize({size.x * kCabinWidthShare, cabinHeight, size.z * kCabinLengthShare});
   cabin->SetCenter({0.0f, kGroundClearance + lowerHeight + cabinHeight * 0.5f, -size.z * 0.05f});
 
-  GameObject* com = Child(root, "COM", {0.0f, tuning.wheelRadius + tuning.comHeight, 0.0f});
+  GameObject* com = Child(root, "COM", {0.0f, tuning.wheelRadius + tuning.comHeight, tuning.comForward});
 
   GameObject* chassis = Child(root, "Chassis", Vector3::zero);
   chassis->AddComponent<engine::render::MeshFilter>(
@@ -226,6 +232,11 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
 
 const game::CarBodyTuning* LoadCarBodyTuning(const std::string& name) {
   return engine::Resources::Load<game::CarBodyTuning>(game::CarBodyTuning::kResourceFolder + name);
+}
+
+game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const std::string& bodyName, const CarBodyOptions& options) {
+  const game::CarBodyTuning* tuning = LoadCarBodyTuning(bodyName);
+  return tuning != nullptr ? BuildCarBody(root, *tuning, options) : nullptr;
 }
 
 }  // namespace content

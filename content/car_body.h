@@ -34,4 +34,9 @@ game::Tyx_CarControllerV3* BuildCarBody(engine::GameObject& root, const game::Ca
 // resources) when missing or unreadable.
 const game::CarBodyTuning* LoadCarBodyTuning(const std::string& name);
 
+// The body of the record `bodyName` under `root`; null, with `root` left as it was, when the
+// record is missing or unreadable.
+game::Tyx_CarControllerV3* BuildCarBody(engine::GameObject& root, const std::string& bodyName,
+                                        const CarBodyOptions& options = {});
+
 }  // namespace content

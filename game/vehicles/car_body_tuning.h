@@ -42,7 +42,8 @@ struct CarBodyTuning : engine::Asset {
   float wheelbase = 2.6f;
   float track = 1.55f;
   float wheelRadius = 0.33f;
-  float comHeight = 0.15f;  // centre of mass above the wheel centres
+  float comHeight = 0.15f;  // centre of mass above the wheel centres at rest
+  float comForward = 0.0f;  // centre of mass ahead of mid-wheelbase
 
   // Wheels.
   float suspensionSpring = 40000.0f;
@@ -52,16 +53,20 @@ struct CarBodyTuning : engine::Asset {
   float forceAppPointDistance = 0.0f;
   float wheelMass = 40.0f;
   float wheelDampingRate = 1.0f;
+  float camber = 0.0f;  // degrees
   FrictionCurve forwardFriction;
   FrictionCurve sidewaysFriction{0.3f, 1.0f, 0.5f, 0.8f, 1.5f};
 
   // Controller.
   Tyx_CarControllerV3::WheelType wheelType = Tyx_CarControllerV3::WheelType::RWD;
+  float biasedWheelTorque = 100.0f;  // % to the rear axle under BIASED
   float engineTorque = 2000.0f;
   float brakeTorque = 2000.0f;
   float minEngineRPM = 1000.0f;
   float maxEngineRPM = 7000.0f;
   float engineInertia = 1.0f;
+  bool useRevLimiter = true;
+  bool useExhaustFlame = true;
   float steerAngle = 40.0f;
   float highspeedsteerAngle = 15.0f;
   float highspeedsteerAngleAtspeed = 100.0f;
@@ -74,6 +79,8 @@ struct CarBodyTuning : engine::Asset {
   float gearShiftingDelay = 0.35f;
   float gearShiftingThreshold = 0.85f;
   float clutchInertia = 0.25f;
+  bool autoGenerateGearCurves = true;
+  bool autoGenerateTargetSpeedsForChangingGear = true;
   float fuelTankCapacity = 62.0f;
   bool useFuelConsumption = false;
   bool useEngineHeat = false;
@@ -98,6 +105,7 @@ struct CarBodyTuning : engine::Asset {
     v("track", track);
     v("wheelRadius", wheelRadius);
     v("comHeight", comHeight);
+    v("comForward", comForward);
     v("suspensionSpring", suspensionSpring);
     v("suspensionDamper", suspensionDamper);
     v("suspensionTarget", suspensionTarget);
@@ -105,14 +113,18 @@ struct CarBodyTuning : engine::Asset {
     v("forceAppPointDistance", forceAppPointDistance);
     v("wheelMass", wheelMass);
     v("wheelDampingRate", wheelDampingRate);
+    v("camber", camber);
     v("forwardFriction", forwardFriction);
     v("sidewaysFriction", sidewaysFriction);
     v("wheelType", wheelType);
+    v("biasedWheelTorque", biasedWheelTorque);
     v("engineTorque", engineTorque);
     v("brakeTorque", brakeTorque);
     v("minEngineRPM", minEngineRPM);
     v("maxEngineRPM", maxEngineRPM);
     v("engineInertia", engineInertia);
+    v("useRevLimiter", useRevLimiter);
+    v("useExhaustFlame", useExhaustFlame);
     v("steerAngle", steerAngle);
     v("highspeedsteerAngle", highspeedsteerAngle);
     v("highspeedsteerAngleAtspeed", highspeedsteerAngleAtspeed);
@@ -125,6 +137,8 @@ struct CarBodyTuning : engine::Asset {
     v("gearShiftingDelay", gearShiftingDelay);
     v("gearShiftingThreshold", gearShiftingThreshold);
     v("clutchInertia", clutchInertia);
+    v("autoGenerateGearCurves", autoGenerateGearCurves);
+    v("autoGenerateTargetSpeedsForChangingGear", autoGenerateTargetSpeedsForChangingGear);
     v("fuelTankCapacity", fuelTankCapacity);
     v("useFuelConsumption", useFuelConsumption);
     v("useEngineHeat", useEngineHeat);

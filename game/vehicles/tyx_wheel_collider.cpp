@@ -432,7 +432,11 @@ void Tyx_WheelCollider::UpdateFrictions(float /*dt*/) {
   collider.SetSidewaysFriction(sidewaysFrictionCurve);
   if (ground == nullptr) return;
   collider.SetWheelDampingRate(ground->damp);
-  audioClip = ground->groundSound.get();
+  // The clip is looked up by name only when the ground row changes: a lookup builds its key.
+  if (row != audioClipRow_) {
+    audioClip = ground->groundSound.get();
+    audioClipRow_ = row;
+  }
 
   if (TyxSettings().dontUseAnyParticleEffects) return;
   const bool emit = totalSlip > ground->slip;

@@ -146,6 +146,7 @@ class Tyx_WheelCollider : public engine::Behaviour {
   engine::Ref<engine::physics::WheelCollider> wheelCollider_;
   Tyx_Settings* settings_ = nullptr;
   Tyx_GroundMaterials* groundMaterials_ = nullptr;
+  int audioClipRow_ = -1;  // the ground row `audioClip` was taken from
 };
 
 }  // namespace game

@@ -354,10 +354,7 @@ TEST_F(AidsTest, EachPresetLaunchesTurnsAndSlidesWithoutRollingOver) {
       car->handbrakeInput = 1.0f;
       car->steerInput = 1.0f;
       Frames(1);
-      for (const auto* wheel : {&car->RearLeftWheelCollider, &car->RearRightWheelCollider}) {
-        engine::physics::WheelHit hit;
-        if ((*wheel)->wheelCollider()->GetGroundHit(hit)) slide = std::max(slide, std::abs(hit.sidewaysSlip));
-      }
+      slide = std::max(slide, RearSideSlip(*car));
       roll = std::max(roll, std::abs(Roll(*car)));
     }
     EXPECT_GT(slide, 0.25f);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "content/car_body.h"
@@ -13,6 +15,7 @@
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_scene_manager.h"
 #include "game/vehicles/tyx_settings.h"
+#include "game/vehicles/tyx_wheel_collider.h"
 #include "vehicles_fixture.h"
 
 namespace vehicles_test {
@@ -59,6 +62,15 @@ class CarTest : public VehiclesTest {
     car->externalController = true;
     car->StartEngine(true);
     return car;
+  }
+  // The larger sideways slip of the two rear wheels' contacts (0 in the air).
+  static float RearSideSlip(game::Tyx_CarControllerV3& car) {
+    float slip = 0.0f;
+    for (const auto* wheel : {&car.RearLeftWheelCollider, &car.RearRightWheelCollider}) {
+      engine::physics::WheelHit hit;
+      if ((*wheel)->wheelCollider()->GetGroundHit(hit)) slip = std::max(slip, std::abs(hit.sidewaysSlip));
+    }
+    return slip;
   }
   // Frames covering `seconds` of game time at the fixture's frame length.
   void Seconds(double seconds) { Frames(static_cast<int>(seconds / 0.02 + 0.5)); }
