@@ -213,10 +213,14 @@ void WheelCollider::StepWheel(PhysicsWorld& world, Rigidbody& body, float dt, in
     // Never more than what cancels the patch speed in this step (a locked wheel moves with
     // the car, a free one turns as well).
     // Gravity's pull along the ground during this step is cancelled as well, so a braked car
-    // holds on a slope.
+    // holds on a slope, and so is the suspension's own push along the ground when the body
+    // leans (a parked car sits a little nose-down or nose-up on its springs): left to the next
+    // step, either would leave a steady creep.
     const Vector3 gv = world.gravity() * dt;
-    const float uNext = u - Vector3::Dot(gv, fwd);
-    const float vyNext = vy + Vector3::Dot(gv, side);
+    const float pushF = load * Vector3::Dot(up, fwd) * invCarF * dt;
+    const float pushS = load * Vector3::Dot(up, side) * invCarS * dt;
+    const float uNext = u - Vector3::Dot(gv, fwd) - pushF;
+    const float vyNext = vy + Vector3::Dot(gv, side) + pushS;
     auto longitudinal = [&](bool lockedWheel) {
       const float target = std::fabs(u) < 1.0f ? uNext : u;
       const float cancel = std::fabs(target) / (lockedWheel ? invCarF : invFree) / dt;

@@ -144,9 +144,7 @@ TEST_F(CarBodiesTest, EveryBodyRestsLaunchesBrakesCornersAndSlides) {
           EXPECT_TRUE(car->isSleeping) << i;
         }
       }
-      // The engine's braked contact leaves a steady creep of 1.3 to 1.6 mm/s after the drop
-      // onto the wheels; the bound holds it to that, short of the centimetre asked.
-      EXPECT_LT((car->transform().position() - start).magnitude(), 0.02f);
+      EXPECT_LT((car->transform().position() - start).magnitude(), 0.01f);
       for (const auto& wheel : car->allWheelColliders) {
         const float travel = wheel->wheelCollider()->travel();
         EXPECT_GT(travel, 0.2f);
