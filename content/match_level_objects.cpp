@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "content/match_scenes.h"
+#include "content/settings_screen.h"
 #include "content/thumb_templates.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
@@ -36,17 +37,6 @@ namespace ui = engine::ui;
 constexpr const char* kMenuScene = "MainMenu";
 constexpr float kCloseTime = 30.0f;
 constexpr int kTimeFontSize = 24;
-
-// A rectangle of `size` at `position` from the anchor point `anchor` of its parent.
-ui::RectTransform& Place(GameObject& go, Vector2 anchor, Vector2 position, Vector2 size) {
-  ui::RectTransform& rect = ui::RectOf(go);
-  rect.SetAnchorMin(anchor);
-  rect.SetAnchorMax(anchor);
-  rect.SetPivot(anchor);
-  rect.SetAnchoredPosition(position);
-  rect.SetSizeDelta(size);
-  return rect;
-}
 
 ui::Text* Label(const std::string& name, GameObject* parent, const std::string& text, Vector2 anchor,
                 Vector2 position) {
@@ -181,6 +171,7 @@ game::kz_UIManager* Hud() {
       ->onClick.AddPersistentListener(*manager, game::match_calls::kRespawn);
   Button("Leave", pauseMenu, centre, {0.0f, -60.0f}, "Leave")
       ->onClick.AddPersistentListener(*manager, game::match_calls::kLeaveRoom);
+  AddSettingsScreen(*pauseMenu, *Button("Settings", pauseMenu, centre, {0.0f, 180.0f}, "Settings"));
   pauseMenu->SetActive(false);
 
   auto* pause = hud->AddComponent<game::GamePause>();

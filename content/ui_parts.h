@@ -25,4 +25,16 @@ inline engine::ui::RectTransform& Stretch(engine::GameObject& go) {
   return rect;
 }
 
+// A rectangle of `size` at `position` from the anchor point `anchor` of its parent.
+inline engine::ui::RectTransform& Place(engine::GameObject& go, engine::Vector2 anchor, engine::Vector2 position,
+                                        engine::Vector2 size) {
+  engine::ui::RectTransform& rect = engine::ui::RectOf(go);
+  rect.SetAnchorMin(anchor);
+  rect.SetAnchorMax(anchor);
+  rect.SetPivot(anchor);
+  rect.SetAnchoredPosition(position);
+  rect.SetSizeDelta(size);
+  return rect;
+}
+
 }  // namespace content
