@@ -56,20 +56,6 @@ ui::Image* Picture(const std::string& name, GameObject* parent, Vector2 anchor, 
   return image;
 }
 
-ui::Button* Button(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                   const std::string& text) {
-  GameObject* go = Child(name, parent);
-  Place(*go, anchor, position, {320.0f, 90.0f});
-  go->AddComponent<ui::Image>();
-  ui::Button* button = go->AddComponent<ui::Button>();
-  GameObject* label = Child("Text", go);
-  Stretch(*label);
-  ui::Text* caption = label->AddComponent<ui::Text>();
-  caption->SetText(text);
-  caption->SetRaycastTarget(false);
-  return button;
-}
-
 GameObject* CameraObject(const std::string& name, const LevelPose& pose) {
   GameObject* go = GameObject::Create(name);
   go->transform().SetPositionAndRotation(pose.position, engine::Quaternion::Euler(pose.rotation));

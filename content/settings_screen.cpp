@@ -42,15 +42,6 @@ GameObject* Row(const std::string& name, GameObject& screen, float y, const std:
   return row;
 }
 
-ui::Text* Caption(GameObject& parent, const std::string& text) {
-  GameObject* go = Child("Text", &parent);
-  Stretch(*go);
-  ui::Text* label = go->AddComponent<ui::Text>();
-  label->SetText(text);
-  label->SetRaycastTarget(false);
-  return label;
-}
-
 // A toggle with its check mark, the `index`th cell of a row; off, in `group` when given.
 ui::Toggle* Toggle(const std::string& name, GameObject& row, int index, const std::string& text,
                    ui::ToggleGroup* group = nullptr) {
@@ -76,15 +67,6 @@ ui::Dropdown* Dropdown(GameObject& row) {
   ui::Dropdown* dropdown = go->AddComponent<ui::Dropdown>();
   dropdown->captionText = Caption(*go, "");
   return dropdown;
-}
-
-ui::Button* Button(const std::string& name, GameObject& screen, Vector2 position, const std::string& text) {
-  GameObject* go = Child(name, &screen);
-  Place(*go, kCentre, position, {320.0f, 90.0f});
-  go->AddComponent<ui::Image>();
-  ui::Button* button = go->AddComponent<ui::Button>();
-  Caption(*go, text);
-  return button;
 }
 
 void Quality(GameObject& screen, float y) {
@@ -146,8 +128,8 @@ game::GameSettings* AddSettingsScreen(GameObject& parent, ui::Button& opener) {
 
   Dropdown(*Row("Language", *screen, -100.0f, "Language"))->gameObject().AddComponent<game::LanguageDropDown>();
 
-  Button("Apply", *screen, {-200.0f, -300.0f}, "Apply")->onClick.AddPersistentListener(*settings, game::hud_calls::kApply);
-  ui::Button* back = Button("Back", *screen, {200.0f, -300.0f}, "Back");
+  Button("Apply", screen, kCentre, {-200.0f, -300.0f}, "Apply")->onClick.AddPersistentListener(*settings, game::hud_calls::kApply);
+  ui::Button* back = Button("Back", screen, kCentre, {200.0f, -300.0f}, "Back");
   back->gameObject().AddComponent<game::BackButton>();
   back->onClick.AddPersistentListener(*panel, game::foundation_calls::kHide);
 
