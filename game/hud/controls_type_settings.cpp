@@ -36,8 +36,7 @@ void ControlsTypeSettings::CreationStep() { toggles = toggle_list::Collect(*this
 
 void ControlsTypeSettings::EnableStep() {
   const int type = CurrentControlType();
-  engine::ui::Toggle* shown = toggle_list::ForChoice(toggles, type);
-  if (shown != nullptr) shown->SetIsOn(true);
+  engine::ui::Toggle* shown = toggle_list::ShowOnly(toggles, type);
   SetControlType(type);
   if (shown != nullptr) toggle_list::ListenWhenOn(toggles, &ControlsTypeSettings::SetControlType);
 }

@@ -150,9 +150,7 @@ void GraphicSettings::SetQualitySettings(int quality) {
 void GraphicSettings::CreationStep() { toggles = toggle_list::Collect(*this); }
 
 void GraphicSettings::EnableStep() {
-  engine::ui::Toggle* current = toggle_list::ForChoice(toggles, render::QualitySettings::Current().GetQualityLevel());
-  if (current == nullptr) return;
-  current->SetIsOnWithoutNotify(true);
+  if (toggle_list::ShowOnly(toggles, render::QualitySettings::Current().GetQualityLevel()) == nullptr) return;
   toggle_list::ListenWhenOn(toggles, &GraphicSettings::SetQualitySettings);
 }
 

@@ -29,6 +29,19 @@ inline engine::ui::Toggle* ForChoice(const Toggles& toggles, int choice) {
   return toggles[static_cast<std::size_t>(std::clamp(choice, 0, last))].get();
 }
 
+// Shows `choice` (as ForChoice) as the one toggle on, without notice, whatever the toggles
+// showed when the item was last open; returns that toggle.
+inline engine::ui::Toggle* ShowOnly(const Toggles& toggles, int choice) {
+  engine::ui::Toggle* shown = ForChoice(toggles, choice);
+  if (shown == nullptr) return nullptr;
+  // On first: a group that allows no switching off keeps its last toggle on.
+  shown->SetIsOnWithoutNotify(true);
+  for (const engine::Ref<engine::ui::Toggle>& ref : toggles) {
+    if (engine::ui::Toggle* t = ref.get(); t != nullptr && t != shown) t->SetIsOnWithoutNotify(false);
+  }
+  return shown;
+}
+
 // Calls `chosen(i)` whenever toggle i turns on, as a run-time listener of each toggle.
 inline void ListenWhenOn(const Toggles& toggles, const std::function<void(int)>& chosen) {
   for (std::size_t i = 0; i < toggles.size(); ++i) {

@@ -201,6 +201,17 @@ TEST_F(SettingsTest, QualityChoiceRaisesOnceAndShadowsFollowIt) {
     EXPECT_EQ(quality.GetQualityLevel(), c.level);
     EXPECT_EQ(quality.shadows(), c.expected);
   }
+
+  // Reopened after the level changed elsewhere, the screen shows that level alone.
+  screen->ui->Hide();
+  ASSERT_TRUE(FramesUntil([&] { return !screen->gameObject().activeSelf(); }, 60));
+  quality.SetQualityLevel(1);
+  raised.clear();
+  Open();
+  EXPECT_TRUE(raised.empty());
+  for (int level = 0; level < quality.count(); ++level) {
+    EXPECT_EQ(ToggleAt("Quality/Quality" + std::to_string(level))->isOn(), level == 1) << level;
+  }
 }
 
 TEST_F(SettingsTest, SavedChoicesBeyondTheListsShowTheLastEntry) {
