@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/ui_parts.h"
+#include "engine/core/text.h"
 #include "engine/render/settings.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -75,7 +76,7 @@ void Quality(GameObject& screen, float y) {
   ui::ToggleGroup* group = row->AddComponent<ui::ToggleGroup>();
   const std::vector<engine::render::QualityLevel>& levels = engine::render::QualitySettings::Current().levels();
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    Toggle("Quality" + std::to_string(i), *row, static_cast<int>(i), levels[i].name, group);
+    Toggle(engine::Format("Quality{0}", i), *row, static_cast<int>(i), levels[i].name, group);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "content/settings_screen.h"
 #include "content/ui_parts.h"
 #include "engine/core/scene.h"
+#include "engine/core/text.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/render/settings.h"
@@ -73,7 +74,7 @@ std::shared_ptr<engine::AppContent> SettingsContent() {
     GameObject* four = content::Child("FourLevels", canvas);
     four->SetActive(false);
     four->AddComponent<game::GraphicSettings>();
-    for (int i = 0; i < 4; ++i) content::Child("Level" + std::to_string(i), four)->AddComponent<ui::Toggle>();
+    for (int i = 0; i < 4; ++i) content::Child(engine::Format("Level{0}", i), four)->AddComponent<ui::Toggle>();
   });
   return app;
 }
@@ -111,6 +112,8 @@ class SettingsTest : public foundation_test::DeviceTest {
     engine::Transform* t = screen->transform().Find(path);
     return t != nullptr ? t->gameObject().GetComponent<ui::Toggle>() : nullptr;
   }
+
+  ui::Toggle* QualityToggle(int level) { return ToggleAt(engine::Format("Quality/Quality{0}", level)); }
 
   GameSettings* screen = nullptr;
 };
@@ -182,7 +185,7 @@ TEST_F(SettingsTest, QualityChoiceRaisesOnceAndShadowsFollowIt) {
   Load();
   Open();
   EXPECT_TRUE(raised.empty()) << "opening sets nothing";
-  EXPECT_TRUE(ToggleAt("Quality/Quality" + std::to_string(quality.GetQualityLevel()))->isOn());
+  EXPECT_TRUE(QualityToggle(quality.GetQualityLevel())->isOn());
 
   struct Case {
     bool shadowsOn;
@@ -196,7 +199,7 @@ TEST_F(SettingsTest, QualityChoiceRaisesOnceAndShadowsFollowIt) {
     shadows->SetIsOn(c.shadowsOn);
     ToggleAt("Quality/Quality0")->SetIsOn(true);
     raised.clear();
-    ToggleAt("Quality/Quality" + std::to_string(c.level))->SetIsOn(true);
+    QualityToggle(c.level)->SetIsOn(true);
     EXPECT_EQ(raised, std::vector<int>{c.level});
     EXPECT_EQ(quality.GetQualityLevel(), c.level);
     EXPECT_EQ(quality.shadows(), c.expected);
@@ -210,7 +213,7 @@ TEST_F(SettingsTest, QualityChoiceRaisesOnceAndShadowsFollowIt) {
   Open();
   EXPECT_TRUE(raised.empty());
   for (int level = 0; level < quality.count(); ++level) {
-    EXPECT_EQ(ToggleAt("Quality/Quality" + std::to_string(level))->isOn(), level == 1) << level;
+    EXPECT_EQ(QualityToggle(level)->isOn(), level == 1) << level;
   }
 }
 
