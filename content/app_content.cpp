@@ -13,6 +13,7 @@
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
 #include "game/foundation/foundation_content.h"
+#include "game/hud/hud_content.h"
 #include "game/match/match_content.h"
 #include "game/meta/meta_content.h"
 #include "game/players/players_content.h"
@@ -45,6 +46,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterMatchContent(*app);
   game::RegisterVehicleContent(*app);
   game::RegisterMetaContent(*app);
+  game::RegisterHudContent(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/legacy_lobby_objects.h"
+#include "content/settings_screen.h"
 #include "content/ui_parts.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
@@ -224,13 +225,8 @@ engine::SceneStepper BuildMainMenu() {
       }
       case 2: {
         // Opened from the main panel; its back button (and the back key) closes it.
-        game::GUIGroup* settings = Panel("SettingsPanel", *canvas, true);
-        ui::Button* back = Button("Back", &settings->gameObject(), {0.0f, -400.0f}, "Back");
-        back->gameObject().AddComponent<game::BackButton>();
-        back->onClick.AddPersistentListener(*settings, foundation_calls::kHide);
-        settings->gameObject().SetActive(false);
         if (engine::Transform* open = (*canvas)->transform().Find("MainPanel/Settings")) {
-          open->gameObject().GetComponent<ui::Button>()->onClick.AddPersistentListener(*settings, foundation_calls::kShow);
+          AddSettingsScreen(**canvas, *open->gameObject().GetComponent<ui::Button>());
         }
         return 0.75f;
       }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "content/match_scenes.h"
+#include "content/settings_screen.h"
 #include "content/thumb_templates.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
@@ -37,17 +38,6 @@ constexpr const char* kMenuScene = "MainMenu";
 constexpr float kCloseTime = 30.0f;
 constexpr int kTimeFontSize = 24;
 
-// A rectangle of `size` at `position` from the anchor point `anchor` of its parent.
-ui::RectTransform& Place(GameObject& go, Vector2 anchor, Vector2 position, Vector2 size) {
-  ui::RectTransform& rect = ui::RectOf(go);
-  rect.SetAnchorMin(anchor);
-  rect.SetAnchorMax(anchor);
-  rect.SetPivot(anchor);
-  rect.SetAnchoredPosition(position);
-  rect.SetSizeDelta(size);
-  return rect;
-}
-
 ui::Text* Label(const std::string& name, GameObject* parent, const std::string& text, Vector2 anchor,
                 Vector2 position) {
   GameObject* go = Child(name, parent);
@@ -64,20 +54,6 @@ ui::Image* Picture(const std::string& name, GameObject* parent, Vector2 anchor, 
   ui::Image* image = go->AddComponent<ui::Image>();
   image->SetRaycastTarget(false);
   return image;
-}
-
-ui::Button* Button(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                   const std::string& text) {
-  GameObject* go = Child(name, parent);
-  Place(*go, anchor, position, {320.0f, 90.0f});
-  go->AddComponent<ui::Image>();
-  ui::Button* button = go->AddComponent<ui::Button>();
-  GameObject* label = Child("Text", go);
-  Stretch(*label);
-  ui::Text* caption = label->AddComponent<ui::Text>();
-  caption->SetText(text);
-  caption->SetRaycastTarget(false);
-  return button;
 }
 
 GameObject* CameraObject(const std::string& name, const LevelPose& pose) {
@@ -181,6 +157,7 @@ game::kz_UIManager* Hud() {
       ->onClick.AddPersistentListener(*manager, game::match_calls::kRespawn);
   Button("Leave", pauseMenu, centre, {0.0f, -60.0f}, "Leave")
       ->onClick.AddPersistentListener(*manager, game::match_calls::kLeaveRoom);
+  AddSettingsScreen(*pauseMenu, *Button("Settings", pauseMenu, centre, {0.0f, 180.0f}, "Settings"));
   pauseMenu->SetActive(false);
 
   auto* pause = hud->AddComponent<game::GamePause>();

@@ -12,5 +12,12 @@ using engine::CallName;
 inline constexpr CallName<bool> kDoInteraction{"DoInteraction"};  // isOnline
 // The interactive canvas lifts every thumb control to full view for a while.
 inline constexpr CallName<> kHighlightInteractiveElements{"HighlightInteractiveElements"};
+// The settings screen's apply button; the settings button uses the screen's "Show".
+inline constexpr CallName<> kApply{"Apply"};
+// The older options screen's controls.
+inline constexpr CallName<> kLoadConfig{"LoadConfig"};
+inline constexpr CallName<> kSaveConfig{"SaveConfig"};
+inline constexpr CallName<int> kSetFPSInput{"SetFPSInput"};
+inline constexpr CallName<> kValueChangeCheck{"ValueChangeCheck"};
 
 }  // namespace game::hud_calls
