@@ -70,6 +70,33 @@ class DamageScenario : public YardHarnessTest {
   }
 };
 
+// Lines of the kill feed shown on a device.
+int Shown(const std::string& text) {
+  int n = 0;
+  for (engine::ui::Text* t : engine::FindAll<engine::ui::Text>()) n += t->text() == text ? 1 : 0;
+  return n;
+}
+
+std::vector<engine::GameObject*> Drops() {
+  std::vector<engine::GameObject*> out;
+  for (engine::net::NetView* v : engine::FindAll<engine::net::NetView>()) {
+    if (v->templateName() == "AmmoDrop") out.push_back(&v->gameObject());
+  }
+  return out;
+}
+
+// Bodies left loose in the scene: car bodies and ragdolls that outlived their player.
+int LooseBodies() {
+  int n = 0;
+  for (engine::Transform* t : engine::FindAll<engine::Transform>()) {
+    if (t->parent() == nullptr && t->gameObject().name() == "CarBody") ++n;
+  }
+  for (auto* body : engine::FindAll<game::Qek_ThirdPersonModernPlayerModel>()) {
+    if (body->transform().parent() == nullptr) ++n;
+  }
+  return n;
+}
+
 TEST_F(DamageScenario, OnlyAllowedSendersChangeHealthOnEveryCopyAndOnALateJoiner) {
   struct Row {
     const char* name;
@@ -124,33 +151,18 @@ TEST_F(DamageScenario, TwoKillersInOneFrameCreditOneOnEveryDevice) {
   ASSERT_EQ(lines.size(), 1u);
   const std::string name = C(kills[kA] == 1 ? kA : kC).nickname();
   EXPECT_EQ(lines[0], name + " Kill " + C(kB).nickname() + " by Rifle");
-}
+  On(kA, [&] { EXPECT_EQ(Drops().size(), 1u); });
 
-// Lines of the kill feed shown on a device.
-int Shown(const std::string& text) {
-  int n = 0;
-  for (engine::ui::Text* t : engine::FindAll<engine::ui::Text>()) n += t->text() == text ? 1 : 0;
-  return n;
-}
-
-std::vector<engine::GameObject*> Drops() {
-  std::vector<engine::GameObject*> out;
-  for (engine::net::NetView* v : engine::FindAll<engine::net::NetView>()) {
-    if (v->templateName() == "AmmoDrop") out.push_back(&v->gameObject());
-  }
-  return out;
-}
-
-// Bodies left loose in the scene: car bodies and ragdolls that outlived their player.
-int LooseBodies() {
-  int n = 0;
-  for (engine::Transform* t : engine::FindAll<engine::Transform>()) {
-    if (t->parent() == nullptr && t->gameObject().name() == "CarBody") ++n;
-  }
-  for (auto* body : engine::FindAll<game::Qek_ThirdPersonModernPlayerModel>()) {
-    if (body->transform().parent() == nullptr) ++n;
-  }
-  return n;
+  // A late joiner, 2 s after the death: B's copy replays it dead, and no second drop comes.
+  RunFor(1.0);
+  const int late = AddDevice();
+  Connect(late);
+  ASSERT_TRUE(On(late, [&] { return C(late).JoinRoom("room"); }));
+  Until([&] { return C(late).IsInRoom() && Victim(late) != nullptr; });
+  RunFor(1.0);
+  EXPECT_TRUE(Victim(late)->IsDead());
+  EXPECT_EQ(Victim(late)->health, 0);
+  for (int d : {kA, kB, kC, late}) On(d, [&] { EXPECT_EQ(Drops().size(), 1u) << "device " << d; });
 }
 
 TEST(DamageMatchScenario, ALethalHitRunsTheDeathRoadOnEveryDevice) {
@@ -198,34 +210,23 @@ TEST(DamageMatchScenario, ALethalHitRunsTheDeathRoadOnEveryDevice) {
   EXPECT_EQ(bTeam == game::Team::Police ? gang1 - gang0 : police1 - police0, 1);
   EXPECT_EQ(bTeam == game::Team::Police ? police1 - police0 : gang1 - gang0, 0);
 
-  // A late joiner sees B's old copy dead and no second drop.
-  const int late = room.AddPlayer();
-  room.Join(late);
-  room.EnterLevel(late);
-  room.RunUntil("late copies", [&] { return copies(late) >= 3u; }, 15.0);
-  room.On(late, [&] {
-    for (game::HumanPlayer* p : engine::FindAll<game::HumanPlayer>()) {
-      if (p->NetView()->ownerActor() == b) {
-        EXPECT_TRUE(p->components.PlayerDamage->IsDead());
-      }
-    }
-    EXPECT_EQ(Drops().size(), 1u);
-  });
-
-  // The respawn 7 s after the death, and 13 s after it no old body anywhere.
-  room.RunUntil("respawn", [&] { return victim(kB) != nullptr && victim(kB) != old[kB].get(); }, 10.0);
-  room.Run(7.0);
+  // 13 s after the death no old body is left anywhere; the spawn then brings B's new object
+  // (its own waits come after the 7 s countdown) and the old copies go.
+  room.Run(12.6);
+  for (int d = 0; d < 3; ++d) room.On(d, [&] { EXPECT_EQ(LooseBodies(), 0) << "device " << d; });
+  room.RunUntil("respawn", [&] { return victim(kB) != nullptr && victim(kB) != old[kB].get(); }, 20.0);
+  room.Run(1.0);
   for (int d = 0; d < 3; ++d) {
     room.On(d, [&] {
       EXPECT_FALSE(old[d]) << "device " << d;
-      EXPECT_EQ(LooseBodies(), 0) << "device " << d;
+      EXPECT_NE(victim(d), nullptr) << "device " << d;
       EXPECT_EQ(Drops().size(), 1u) << "device " << d;
     });
   }
 
   // With no life left the next death is final: a spectator with "Dead" set.
   room.On(kA, [&] { victim(kA)->components.behaviour->LocalDamage(200, 0, {}, {0, 0, 1}, 1, {}, 0, a); });
-  room.Run(9.0);
+  room.Run(12.0);
   EXPECT_TRUE(room.On(kB, [] { return game::kz_GameController::Instance()->IsDead; }));
   EXPECT_TRUE(game::kz_NetExtensions::GetDead(room.client(kA).GetPlayer(b)));
   for (int d = 0; d < 3; ++d) EXPECT_EQ(victim(d), nullptr) << "device " << d;
