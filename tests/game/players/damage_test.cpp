@@ -144,6 +144,29 @@ TEST_F(DamageTest, TheKillFeedLineNamesKillerVictimAndCause) {
   EXPECT_FALSE(lines[0].isLocalMessage);
 }
 
+TEST_F(DamageTest, TheKillersDeviceIsCreditedAndACarKillNamesTheVictimsTeam) {
+  int kills = 0;
+  std::vector<game::Team> byCar;
+  game::EventManager::onKillRemote().Subscribe([&] { ++kills; });
+  game::EventManager::onKillOtherByCar().Subscribe([&](game::Team t) { byCar.push_back(t); });
+  const int me = Client::Current().localActor();
+  struct Row {
+    int damager;
+    DamageType cause;
+    int kills;
+    std::size_t byCar;
+  };
+  for (const Row& row : {Row{me, DamageType::Rifle, 1, 0}, Row{me, DamageType::Car, 2, 1}, Row{-1, DamageType::Car, 2, 1}}) {
+    game::HumanPlayer* p = Owner();
+    Damage(*p).RpcDoDamage(100, static_cast<std::uint8_t>(row.cause), row.damager);
+    EXPECT_EQ(kills, row.kills);
+    ASSERT_EQ(byCar.size(), row.byCar);
+    engine::Destroy(p->gameObject());
+    Frames(1);
+  }
+  EXPECT_EQ(byCar[0], game::Team::Police);
+}
+
 TEST_F(DamageTest, PanelTexts) {
   struct Row {
     float t;
