@@ -19,6 +19,7 @@
 #include "game/players/damage_trigger.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/kz_player_ui.h"
+#include "game/players/player_seat_state.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/third_person_body.h"
 #include "tests/game/players/player_fixture.h"
@@ -49,6 +50,14 @@ game::kz_PlayerUI* MakePanel() {
   death->SetActive(false);
   return panel;
 }
+
+// A seat state whose player drives.
+class DrivingSeat : public game::PlayerSeatState {
+  BC_COMPONENT(DrivingSeat, game::PlayerSeatState)
+
+ public:
+  bool IsDriving() const override { return true; }
+};
 
 class DamageTest : public OfflineYardTest {
  protected:
@@ -117,6 +126,22 @@ TEST_F(DamageTest, TwoLethalMessagesGiveOneDeathAndADeadCopySendsNothing) {
   Damage(*p).RpcDoDamage(-50, 0, -1);
   EXPECT_EQ(Damage(*p).health, 0);
   EXPECT_EQ(localDeaths, 1);
+}
+
+TEST_F(DamageTest, HazardsSpareADriverButABustStillKillsHim) {
+  game::HumanPlayer* p = Owner();
+  game::IDamageable& hazard = Damage(*p);
+  hazard.Damage(30);
+  hazard.Damage(5, -1);
+  Frames(1);
+  EXPECT_EQ(Damage(*p).health, 65);
+  Damage(*p).playerCar = p->gameObject().AddComponent<DrivingSeat>();
+  hazard.Damage(30, -1, DamageType::Bomb);
+  Frames(1);
+  EXPECT_EQ(Damage(*p).health, 65);
+  p->Busted();
+  Frames(1);
+  EXPECT_TRUE(Damage(*p).IsDead());
 }
 
 TEST_F(DamageTest, TheKillFeedLineNamesKillerVictimAndCause) {
