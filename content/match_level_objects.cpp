@@ -25,6 +25,7 @@
 #include "game/match/kz_round_time.h"
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
+#include "game/players/kz_player_ui.h"
 
 namespace content {
 
@@ -61,6 +62,34 @@ GameObject* CameraObject(const std::string& name, const LevelPose& pose) {
   go->transform().SetPositionAndRotation(pose.position, engine::Quaternion::Euler(pose.rotation));
   go->AddComponent<engine::render::Camera>();
   return go;
+}
+
+// The local player's panel: the red damage flash (clear until he is hurt) and the hidden death
+// panel with his lives and the respawn countdown.
+void AddPlayerPanel(GameObject& hud, game::kz_UIManager& manager) {
+  auto* panel = hud.AddComponent<game::kz_PlayerUI>();
+  manager.PlayerUI = panel;
+  const Vector2 centre{0.5f, 0.5f};
+
+  GameObject* flash = Child("DamageFlash", &hud);
+  Stretch(*flash);
+  ui::Image* red = flash->AddComponent<ui::Image>();
+  red->SetColor({1.0f, 0.0f, 0.0f, 0.5f});
+  red->SetRaycastTarget(false);
+  panel->DamageAlpha = flash->AddComponent<ui::CanvasGroup>();
+  panel->DamageAlpha->SetAlpha(0.0f);
+  panel->DamageAlpha->SetBlocksRaycasts(false);
+
+  GameObject* death = Child("DeathUI", &hud);
+  Place(*death, centre, {0.0f, 0.0f}, {900.0f, 400.0f});
+  panel->DeathUI = death;
+  panel->LivesText = Label("LivesText", death, "", centre, {0.0f, 60.0f});
+  panel->LivesText->SetSupportRichText(true);
+  panel->LivesText->SetAlignment(ui::TextAnchor::MiddleCenter);
+  ui::RectOf(panel->LivesText->gameObject()).SetSizeDelta({900.0f, 240.0f});
+  panel->RespawnCountText = Label("RespawnCountText", death, "", centre, {0.0f, -120.0f});
+  panel->RespawnCountText->SetAlignment(ui::TextAnchor::MiddleCenter);
+  death->SetActive(false);
 }
 
 // The screen HUD: every widget the match, its clock and the pause menu write to.
@@ -144,6 +173,8 @@ game::kz_UIManager* Hud() {
   manager->WeaponUpgrade = weaponUpgrade;
   manager->WeaponUpgradeImage = Picture("WeaponUpgradeImage", weaponUpgrade, centre, {0.0f, 0.0f}, {100.0f, 100.0f});
   weaponUpgrade->SetActive(false);
+
+  AddPlayerPanel(*hud, *manager);
 
   // Thumb controls over world objects: above the on-foot controls, below the pause menu.
   AddInteractiveCanvas(*hud);

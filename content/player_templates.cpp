@@ -17,9 +17,11 @@
 #include "game/foundation/team.h"
 #include "game/match/kz_player_model.h"
 #include "game/players/character_motor.h"
+#include "game/players/damage_trigger.h"
 #include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_animator.h"
+#include "game/players/kz_player_damage.h"
 #include "game/players/kz_player_net.h"
 #include "game/players/kz_player_sync.h"
 #include "game/players/player_helpers.h"
@@ -389,7 +391,19 @@ GameObject* BuildPlayer() {
   view->Observe(*hub);
   AddFirstPersonControls(*root, *net, *hub, pitch->transform(), *camera);
   auto* sync = AddPositionSync(*root, *view, headTarget->transform(), models);
+  // Damage, death and respawn: on the root before the player, so its creation step has run
+  // when the hub takes control.
+  auto* damage = root->AddComponent<game::kz_PlayerDamage>();
+  damage->health = 100;
+  damage->respawnTime = 7;
+  damage->painClip = engine::AssetRef<engine::audio::AudioClip>("Players/Pain");
+  auto* runOverSensor = runOver->AddComponent<game::DamageTrigger>();
+  runOverSensor->mask = engine::LayerMask::GetMask({"Car"});
   auto* player = root->AddComponent<game::HumanPlayer>();
+  damage->player = player;
+  runOverSensor->player = player;
+  player->components.PlayerDamage = damage;
+  player->components.DamageTrigger = runOverSensor;
   sync->player = player;
   player->FPSTrigger = fpsTrigger;
   player->FPSObject = &fps->transform();

@@ -14,6 +14,7 @@
 #include "game/match/kz_room_controller.h"
 #include "game/match/match_calls.h"
 #include "game/players/human_player.h"
+#include "game/players/kz_player_ui.h"
 
 namespace game {
 
@@ -46,6 +47,7 @@ void kz_UIManager::RegisterMethods(engine::MethodBuilder<kz_UIManager>& m) {
 
 void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   WorldCanvas = map.Map(WorldCanvas);
+  PlayerUI = map.Map(PlayerUI);
   MainCanvas = map.Map(MainCanvas);
   BlackBackground = map.Map(BlackBackground);
   PauseMenuUI = map.Map(PauseMenuUI);

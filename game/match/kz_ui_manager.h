@@ -27,6 +27,7 @@ namespace game {
 class Car;
 class HumanPlayer;
 class kz_GameController;
+class kz_PlayerUI;
 
 class kz_UIManager : public engine::Behaviour {
   BC_COMPONENT(kz_UIManager, engine::Behaviour)
@@ -62,6 +63,8 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<GUIGroup> minimap;
   engine::Ref<engine::GameObject> sniperCrosshair;
   engine::Ref<kz_GameController> GameManager;  // taken at creation
+  // The local player's damage flash and death panel.
+  engine::Ref<kz_PlayerUI> PlayerUI;
 
   // Black screen from opaque to clear over `t` seconds (alpha = what is left of t).
   void FadeIn(float t);

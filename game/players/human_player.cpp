@@ -8,6 +8,9 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_net_extensions.h"
+#include "game/players/damage_trigger.h"
+#include "game/players/kz_player_damage.h"
+#include "game/players/players_calls.h"
 
 namespace game {
 
@@ -46,6 +49,8 @@ void HumanPlayerComponents::Remap(const engine::CloneMap& map) {
   RagdollController = map.Map(RagdollController);
   CharacterController = map.Map(CharacterController);
   behaviour = map.Map(behaviour);
+  PlayerDamage = map.Map(PlayerDamage);
+  DamageTrigger = map.Map(DamageTrigger);
 }
 
 const engine::net::Player* HumanPlayer::Owner() const {
@@ -101,6 +106,43 @@ void HumanPlayer::CreationStep() {
     if (TPSTriggerObject) TPSTriggerObject->transform().SetParent(&transform(), false);
   }
   if (components.behaviour) components.behaviour->TakeControl();
+}
+
+void HumanPlayer::RegisterMethods(engine::MethodBuilder<HumanPlayer>& m) {
+  m.Method(players_calls::kCreateObject, &HumanPlayer::CreateObject);
+}
+
+void HumanPlayer::Busted() {
+  if (kz_PlayerDamage* damage = components.PlayerDamage.get()) damage->Kill();
+}
+
+void HumanPlayer::Busted(int damager, DamageType damageType) {
+  if (kz_PlayerDamage* damage = components.PlayerDamage.get()) damage->Kill(damager, damageType);
+}
+
+void HumanPlayer::CreateObject() {
+  engine::net::Client& client = engine::net::Client::Current();
+  if (!client.IsMasterClient()) return;
+  const engine::net::MessageInfo* call = client.currentCall();
+  const int sender = call != nullptr ? call->senderActor : client.localActor();
+  const engine::net::NetView* view = components.NetView.get();
+  const kz_PlayerDamage* damage = components.PlayerDamage.get();
+  std::string refusal;
+  if (view == nullptr || sender != view->ownerActor()) {
+    refusal = "not the player's owner";
+  } else if (damage == nullptr || !damage->IsDead()) {
+    refusal = "the player has not died here";
+  } else if (dropMade_) {
+    refusal = "this player's drop was made";
+  }
+  if (!refusal.empty()) {
+    engine::Log::Warning("HumanPlayer '" + gameObject().name() + "': \"CreateObject\" from actor " +
+                         std::to_string(sender) + " refused: " + refusal);
+    return;
+  }
+  dropMade_ = true;
+  client.CreateRoomObject(ammo.refName(), transform().position() + engine::Vector3{0.0f, 0.5f, 0.0f},
+                          transform().rotation(), 0);
 }
 
 void HumanPlayer::DestroyStep() { EventManager::OnLeavePlayer(this); }

@@ -24,6 +24,9 @@
 
 namespace game {
 
+class DamageTrigger;
+class kz_PlayerDamage;
+
 // The parts of a player object, set on the template; no code fills them.
 struct HumanPlayerComponents {
   // Its owner is the player.
@@ -38,6 +41,10 @@ struct HumanPlayerComponents {
   engine::Ref<engine::physics::CharacterController> CharacterController;
   // The on-foot hub; it takes control at the end of the creation step.
   engine::Ref<game::Qek_PlayerBehaviour> behaviour;
+  // Health, damage, death and respawn.
+  engine::Ref<game::kz_PlayerDamage> PlayerDamage;
+  // The run-over sensor.
+  engine::Ref<game::DamageTrigger> DamageTrigger;
 
   void Remap(const engine::CloneMap& map);
 };
@@ -71,12 +78,15 @@ class HumanPlayer : public Player {
   bool IsInsideVehicle() const override { return false; }
   // The owner's "Dead" property: out of the match with no life left.
   bool IsDead() const override;
-  void Busted() override {}
-  void Busted(int damager, DamageType damageType) override {
-    (void)damager;
-    (void)damageType;
-  }
+  // The rest of his health, from nobody or from the one named.
+  void Busted() override;
+  void Busted(int damager, DamageType damageType) override;
+  // On remote copies at his death; the name tag and the map marker come with their parts.
   void OnDeath() override {}
+
+  // Remote call to the master: the ammunition drop where the dying owner fell, once.
+  void CreateObject();
+  static void RegisterMethods(engine::MethodBuilder<HumanPlayer>& m);
 
   // On the owner's copy, switches every renderer of the body model; elsewhere nothing.
   void Visibility(bool isVisible);
@@ -98,6 +108,7 @@ class HumanPlayer : public Player {
   // The owner's room member, or null outside a room.
   const engine::net::Player* Owner() const;
   bool isLocal_ = false;
+  bool dropMade_ = false;
 };
 
 }  // namespace game

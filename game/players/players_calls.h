@@ -21,4 +21,13 @@ inline constexpr CallName<float, std::int32_t, Vector3, std::int32_t> kApplyBlin
 inline constexpr CallName<std::int32_t, std::int32_t, std::int32_t> kMovementPlaySound{"MovementPlaySound"};
 inline constexpr CallName<std::int32_t, std::int32_t> kMovementPlayAnimation{"MovementPlayAnimation"};
 
+// Damage on every copy of a player: damage, damage type, damager's actor number (-1 none).
+inline constexpr CallName<std::int32_t, std::uint8_t, std::int32_t> kRpcDoDamage{"RpcDoDamage"};
+// The dying owner asks the master for an ammunition drop where he fell.
+inline constexpr CallName<> kCreateObject{"CreateObject"};
+// The player panel's red flash, a routine started and stopped by name.
+inline constexpr CallName<> kDamageEffect{"DamageEffect"};
+// A remote copy knocked over by a car stands up again unless he died meanwhile.
+inline constexpr CallName<> kResetComponents{"ResetComponents"};
+
 }  // namespace game::players_calls

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/net/client.h"
 #include "game/players/human_player.h"
+#include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
 
 namespace game {
@@ -187,9 +188,12 @@ void Qek_PlayerBehaviour::LocalBlind(float time, int gunID, engine::Vector3 shot
 }
 
 void Qek_PlayerBehaviour::GetDamage(float dmg, int damager, DamageType type) {
-  // The player's damage component takes this over; until it exists the hit is only logged.
-  engine::Log::Info("Qek_PlayerBehaviour.GetDamage(): " + std::to_string(static_cast<int>(std::floor(dmg))) +
-                    " from actor " + std::to_string(damager) + ", type " + std::to_string(static_cast<int>(type)));
+  kz_PlayerDamage* damage = player ? player->components.PlayerDamage.get() : nullptr;
+  if (damage == nullptr) {
+    engine::Log::Warning("Qek_PlayerBehaviour.GetDamage(): the player has no damage component; the hit is lost");
+    return;
+  }
+  damage->DoDamage(static_cast<int>(std::floor(dmg)), damager, type);
 }
 
 int Qek_PlayerBehaviour::CallSender() {

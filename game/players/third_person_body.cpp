@@ -5,6 +5,7 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/prefs/json_resource.h"
+#include "game/players/damage_trigger.h"
 #include "game/players/human_player.h"
 #include "game/players/player_helpers.h"
 #include "game/players/ragdoll_controller.h"
@@ -311,9 +312,7 @@ void Qek_PlayerBehaviour::ActivateRagdoll(bool activate, bool byDeath) {
   if (modern != nullptr) modern->SetAlwaysVisible(true);
   engine::Destroy(&model->gameObject(), DestroyRagdollTime);
   // The run-over sensor: a knocked-over dead body is not run over again.
-  if (player) {
-    if (engine::Transform* sensor = player->transform().Find("RunOver")) sensor->gameObject().SetActive(false);
-  }
+  if (player && player->components.DamageTrigger) player->components.DamageTrigger->gameObject().SetActive(false);
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/foundation/game_data.h"
+#include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
 #include "tests/game/players/hub_fixture.h"
 
@@ -113,7 +114,10 @@ TEST_F(HubScenario, HitsReachTheVictimsOwnerInMessageOrderAndAreCheckedThere) {
   EXPECT_EQ(victim->ragdollId, 5);
   EXPECT_EQ(victim->ragdollForward, (Vector3{1, 0, 0}));
   EXPECT_EQ(victim->ragdollForce, 50);
-  EXPECT_TRUE(Logged(kB, "GetDamage(): 30 from actor " + std::to_string(shooter)));
+  // The two hits went on to the damage of B's player.
+  game::kz_PlayerDamage* health = victim->player->components.PlayerDamage.get();
+  Until([&] { return health->health == 45; });
+  EXPECT_EQ(health->health, 45);
 
   struct Refused {
     const char* name;
@@ -136,7 +140,9 @@ TEST_F(HubScenario, HitsReachTheVictimsOwnerInMessageOrderAndAreCheckedThere) {
   const std::size_t before = probe->hits.size();
   On(kA, [&] { Hub(kA, kB)->LocalDamage(1e9f, 4, {}, {0, 0, 1}, 1, {}, 3, shooter); });
   Until([&] { return probe->hits.size() == before + 1; });
-  EXPECT_TRUE(Logged(kB, "GetDamage(): 32000 from actor " + std::to_string(shooter)));
+  // Capped, and still lethal.
+  Until([&] { return health->IsDead(); });
+  EXPECT_TRUE(health->IsDead());
   EXPECT_EQ(victim->ragdollId, 3);
 }
 
