@@ -142,6 +142,35 @@ void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {
   car.steerHelperAngularVelStrength = t.steerHelperAngularVelStrength;
   car.tractionHelperStrength = t.tractionHelperStrength;
   car.engineStartClip = t.engineStartClip;
+  car.audioType = t.audioType;
+  car.autoCreateEngineOffSounds = t.autoCreateEngineOffSounds;
+  car.engineClipHigh = t.engineClipHigh;
+  car.engineClipMed = t.engineClipMed;
+  car.engineClipLow = t.engineClipLow;
+  car.engineClipIdle = t.engineClipIdle;
+  car.engineClipHighOff = t.engineClipHighOff;
+  car.engineClipMedOff = t.engineClipMedOff;
+  car.engineClipLowOff = t.engineClipLowOff;
+  car.minEngineSoundPitch = t.minEngineSoundPitch;
+  car.maxEngineSoundPitch = t.maxEngineSoundPitch;
+  car.minEngineSoundVolume = t.minEngineSoundVolume;
+  car.maxEngineSoundVolume = t.maxEngineSoundVolume;
+  car.gasSoundVolume = t.gasSoundVolume;
+  car.soundLowStart = t.soundLowStart;
+  car.soundLowMax = t.soundLowMax;
+  car.soundLowEnd = t.soundLowEnd;
+  car.minHighSoundPitch = t.minHighSoundPitch;
+  car.maxHighSoundPitch = t.maxHighSoundPitch;
+  car.minHighSoundVolume = t.minHighSoundVolume;
+  car.maxHighSoundVolume = t.maxHighSoundVolume;
+  car.minLowSoundPitch = t.minLowSoundPitch;
+  car.maxLowSoundPitch = t.maxLowSoundPitch;
+  car.minLowSoundVolume = t.minLowSoundVolume;
+  car.maxLowSoundVolume = t.maxLowSoundVolume;
+  car.minIdleSoundPitch = t.minIdleSoundPitch;
+  car.maxIdleSoundPitch = t.maxIdleSoundPitch;
+  car.minIdleSoundVolume = t.minIdleSoundVolume;
+  car.maxIdleSoundVolume = t.maxIdleSoundVolume;
 }
 
 void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* wheel) {
