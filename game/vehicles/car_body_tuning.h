@@ -128,6 +128,9 @@ struct CarBodyTuning : engine::Asset {
   float minIdleSoundVolume = 0.1f;
   float maxIdleSoundVolume = 0.3f;
 
+  // Exhaust pipes at the rear bumper: 0 none, 1 on the centre line, 2 either side of it.
+  int exhaustCount = 0;
+
   template <class V>
   void Fields(V& v) {
     v("mass", mass);
@@ -214,6 +217,7 @@ struct CarBodyTuning : engine::Asset {
     v("maxIdleSoundPitch", maxIdleSoundPitch);
     v("minIdleSoundVolume", minIdleSoundVolume);
     v("maxIdleSoundVolume", maxIdleSoundVolume);
+    v("exhaustCount", exhaustCount);
   }
 };
 

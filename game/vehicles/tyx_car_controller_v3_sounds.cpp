@@ -170,9 +170,11 @@ void Tyx_CarControllerV3::EngineSounds() {
   const float halfShare = M > 0.0f ? R / (0.5f * M) : 0.0f;
   const float fullShare = M > 0.0f ? R / M : 0.0f;
   const bool belowHalf = R < 0.5f * M;
-  const float lowWeight = belowHalf ? Mathf::Lerp(0.0f, 1.0f, halfShare) : Mathf::Lerp(1.0f, 0.25f, fullShare);
-  const float medWeight = belowHalf ? Mathf::Lerp(-0.5f, 1.0f, halfShare) : Mathf::Lerp(1.0f, 0.5f, fullShare);
-  const float highWeight = Mathf::Lerp(-1.0f, 1.0f, fullShare);
+  const float lowWeight =
+      Mathf::Clamp01(belowHalf ? Mathf::Lerp(0.0f, 1.0f, halfShare) : Mathf::Lerp(1.0f, 0.25f, fullShare));
+  const float medWeight =
+      Mathf::Clamp01(belowHalf ? Mathf::Lerp(-0.5f, 1.0f, halfShare) : Mathf::Lerp(1.0f, 0.5f, fullShare));
+  const float highWeight = Mathf::Clamp01(Mathf::Lerp(-1.0f, 1.0f, fullShare));
   const float V = maxEngineSoundVolume;
   const float g = Mathf::Clamp01(_gasInput());
 

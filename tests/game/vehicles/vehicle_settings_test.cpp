@@ -42,6 +42,7 @@ TEST_F(VehiclesTest, TheShippedSettingsCarryTheGamesValuesAndEveryClipResolves) 
   EXPECT_FLOAT_EQ(settings->gyroSensitivity, 1.0f);
   EXPECT_EQ(settings->TyxLayer, "Car");
   EXPECT_EQ(settings->skidmarksManager.refName(), "TyxSkidmarks");
+  EXPECT_TRUE(settings->skidmarksManager.valid());
   EXPECT_EQ(settings->contactParticles.refName(), "TyxContactSparks");
   EXPECT_TRUE(settings->dontUseChassisJoint);
   EXPECT_FALSE(settings->useSharedAudioSources);
