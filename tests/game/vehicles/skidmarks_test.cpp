@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/template.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
@@ -218,6 +220,17 @@ TEST_F(SkidmarkWheelsTest, CarsShareTheScenesMarksUnlessMarksAreOff) {
   game::Tyx_CarControllerV3* third = Car(2);
   for (game::Tyx_WheelCollider* wheel : Wheels(*third)) EXPECT_EQ(wheel->skidmarks.get(), nullptr);
   EXPECT_EQ(engine::FindFirst<Tyx_Skidmarks>(), nullptr);
+}
+
+TEST_F(SkidmarkWheelsTest, AMissingTemplateIsLoggedOnceAndLeavesTheWheelsWithoutMarks) {
+  settings().skidmarksManager = engine::TemplateRef("NoSuchMarks");
+  const std::size_t errors = log().Count(engine::LogLevel::Error);
+  game::Tyx_CarControllerV3* first = Car(0);
+  game::Tyx_CarControllerV3* second = Car(1);
+  EXPECT_EQ(log().Count(engine::LogLevel::Error), errors + 1);
+  for (game::Tyx_CarControllerV3* car : {first, second}) {
+    for (game::Tyx_WheelCollider* wheel : Wheels(*car)) EXPECT_EQ(wheel->skidmarks.get(), nullptr);
+  }
 }
 
 }  // namespace
