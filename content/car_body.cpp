@@ -6,9 +6,11 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
+#include "engine/render/effects.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
+#include "game/vehicles/tyx_exhaust.h"
 #include "game/vehicles/tyx_wheel_collider.h"
 #include "game/vehicles/vehicle_content.h"
 
@@ -142,6 +144,64 @@ void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {
   car.steerHelperAngularVelStrength = t.steerHelperAngularVelStrength;
   car.tractionHelperStrength = t.tractionHelperStrength;
   car.engineStartClip = t.engineStartClip;
+  car.audioType = t.audioType;
+  car.autoCreateEngineOffSounds = t.autoCreateEngineOffSounds;
+  car.engineClipHigh = t.engineClipHigh;
+  car.engineClipMed = t.engineClipMed;
+  car.engineClipLow = t.engineClipLow;
+  car.engineClipIdle = t.engineClipIdle;
+  car.engineClipHighOff = t.engineClipHighOff;
+  car.engineClipMedOff = t.engineClipMedOff;
+  car.engineClipLowOff = t.engineClipLowOff;
+  car.minEngineSoundPitch = t.minEngineSoundPitch;
+  car.maxEngineSoundPitch = t.maxEngineSoundPitch;
+  car.minEngineSoundVolume = t.minEngineSoundVolume;
+  car.maxEngineSoundVolume = t.maxEngineSoundVolume;
+  car.gasSoundVolume = t.gasSoundVolume;
+  car.soundLowStart = t.soundLowStart;
+  car.soundLowMax = t.soundLowMax;
+  car.soundLowEnd = t.soundLowEnd;
+  car.minHighSoundPitch = t.minHighSoundPitch;
+  car.maxHighSoundPitch = t.maxHighSoundPitch;
+  car.minHighSoundVolume = t.minHighSoundVolume;
+  car.maxHighSoundVolume = t.maxHighSoundVolume;
+  car.minLowSoundPitch = t.minLowSoundPitch;
+  car.maxLowSoundPitch = t.maxLowSoundPitch;
+  car.minLowSoundVolume = t.minLowSoundVolume;
+  car.maxLowSoundVolume = t.maxLowSoundVolume;
+  car.minIdleSoundPitch = t.minIdleSoundPitch;
+  car.maxIdleSoundPitch = t.maxIdleSoundPitch;
+  car.minIdleSoundVolume = t.minIdleSoundVolume;
+  car.maxIdleSoundVolume = t.maxIdleSoundVolume;
+}
+
+constexpr float kExhaustHeight = 0.3f;   // above the ground
+constexpr float kExhaustSpread = 0.4f;   // either side of the centre line, with two pipes
+constexpr float kSmokeLifetime = 1.0f;   // s
+const engine::Color kSmokeColour{0.5f, 0.5f, 0.5f, 0.6f};
+
+// One exhaust pipe pointing backwards at `at`: the smoke emitter with its Tyx_Exhaust and a
+// child flame emitter, silent until the flame is switched on.
+void AddExhaust(GameObject& root, Vector3 at) {
+  GameObject* pipe = Child(root, "Exhaust", at);
+  pipe->transform().SetLocalRotation(engine::Quaternion::Euler(0.0f, 180.0f, 0.0f));
+  auto* smoke = pipe->AddComponent<engine::render::ParticleSystem>();
+  smoke->main().loop = true;
+  smoke->main().startLifetime = kSmokeLifetime;
+  smoke->main().startColor = kSmokeColour;
+  pipe->AddComponent<engine::render::ParticleSystemRenderer>();
+  auto* exhaust = pipe->AddComponent<game::Tyx_Exhaust>();
+  smoke->emission().rateOverTime = exhaust->minEmission;
+  smoke->main().startSize = exhaust->minSize;
+  smoke->main().startSpeed = exhaust->minSpeed;
+
+  GameObject* flameObject = Child(*pipe, "Flame", Vector3::zero);
+  auto* flame = flameObject->AddComponent<engine::render::ParticleSystem>();
+  flame->main().loop = true;
+  flame->main().startColor = exhaust->flameColor;
+  flame->emission().enabled = false;
+  flameObject->AddComponent<engine::render::ParticleSystemRenderer>();
+  exhaust->flame = flame;
 }
 
 void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* wheel) {
@@ -224,6 +284,14 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   if (engine::Transform* holder = root.transform().Find(game::Tyx_CarControllerV3::kWheelCollidersName)) {
     holder->gameObject().SetLayer(root.layer());
     for (int i = 0; i < holder->childCount(); ++i) holder->GetChild(i)->gameObject().SetLayer(root.layer());
+  }
+
+  // The exhausts at the rear bumper.
+  const float bumper = -size.z * 0.5f;
+  if (tuning.exhaustCount == 1) AddExhaust(root, {0.0f, kExhaustHeight, bumper});
+  if (tuning.exhaustCount >= 2) {
+    AddExhaust(root, {-kExhaustSpread, kExhaustHeight, bumper});
+    AddExhaust(root, {kExhaustSpread, kExhaustHeight, bumper});
   }
 
   if (options.active) root.SetActive(true);

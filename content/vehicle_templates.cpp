@@ -2,6 +2,9 @@
 
 #include "engine/core/object.h"
 #include "engine/render/effects.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "game/vehicles/tyx_skidmarks.h"
 
 namespace content {
 
@@ -32,6 +35,16 @@ void AddVehicleTemplates(engine::AppContent& app) {
   });
   app.AddTemplate(kWheelDustTemplate, [] {
     return GroundParticles(kWheelDustTemplate, Color{0.55f, 0.4f, 0.25f, 0.8f}, 30.0f, 1.5f, 1.2f);
+  });
+  // One mesh of every wheel's marks, at the origin; the material takes its alpha from the
+  // vertex colours.
+  app.AddTemplate(kSkidmarksTemplate, [] {
+    GameObject* go = GameObject::Create(kSkidmarksTemplate);
+    go->AddComponent<engine::render::MeshFilter>();
+    go->AddComponent<engine::render::MeshRenderer>()->SetSharedMaterial(
+        engine::render::Material::Find(kSkidmarkMaterial));
+    go->AddComponent<game::Tyx_Skidmarks>();
+    return go;
   });
 }
 

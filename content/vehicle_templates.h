@@ -7,6 +7,9 @@ namespace content {
 
 inline constexpr const char* kWheelSmokeTemplate = "TyxWheelSmoke";
 inline constexpr const char* kWheelDustTemplate = "TyxWheelDust";
+// The scene's skid-mark mesh, created by the first wheel that needs one.
+inline constexpr const char* kSkidmarksTemplate = "TyxSkidmarks";
+inline constexpr const char* kSkidmarkMaterial = "TyxSkidmark";
 
 void AddVehicleTemplates(engine::AppContent& app);
 

@@ -97,6 +97,40 @@ struct CarBodyTuning : engine::Asset {
   float tractionHelperStrength = 0.1f;
   engine::AssetRef<engine::audio::AudioClip> engineStartClip;
 
+  // Engine sound: the layer kind, the off-throttle choice, the engine clips and the ranges.
+  Tyx_CarControllerV3::AudioType audioType = Tyx_CarControllerV3::AudioType::OneSource;
+  bool autoCreateEngineOffSounds = true;
+  engine::AssetRef<engine::audio::AudioClip> engineClipHigh;
+  engine::AssetRef<engine::audio::AudioClip> engineClipMed;
+  engine::AssetRef<engine::audio::AudioClip> engineClipLow;
+  engine::AssetRef<engine::audio::AudioClip> engineClipIdle;
+  engine::AssetRef<engine::audio::AudioClip> engineClipHighOff;
+  engine::AssetRef<engine::audio::AudioClip> engineClipMedOff;
+  engine::AssetRef<engine::audio::AudioClip> engineClipLowOff;
+  float minEngineSoundPitch = 0.75f;
+  float maxEngineSoundPitch = 1.75f;
+  float minEngineSoundVolume = 0.05f;
+  float maxEngineSoundVolume = 0.85f;
+  float gasSoundVolume = 0.3f;
+  float soundLowStart = 0.25f;
+  float soundLowMax = 0.5f;
+  float soundLowEnd = 0.8f;
+  float minHighSoundPitch = 1.0f;
+  float maxHighSoundPitch = 1.5f;
+  float minHighSoundVolume = 0.05f;
+  float maxHighSoundVolume = 0.5f;
+  float minLowSoundPitch = 0.1f;
+  float maxLowSoundPitch = 1.5f;
+  float minLowSoundVolume = 0.05f;
+  float maxLowSoundVolume = 0.3f;
+  float minIdleSoundPitch = 1.0f;
+  float maxIdleSoundPitch = 1.5f;
+  float minIdleSoundVolume = 0.1f;
+  float maxIdleSoundVolume = 0.3f;
+
+  // Exhaust pipes at the rear bumper: 0 none, 1 on the centre line, 2 either side of it.
+  int exhaustCount = 0;
+
   template <class V>
   void Fields(V& v) {
     v("mass", mass);
@@ -154,6 +188,36 @@ struct CarBodyTuning : engine::Asset {
     v("steerHelperAngularVelStrength", steerHelperAngularVelStrength);
     v("tractionHelperStrength", tractionHelperStrength);
     v("engineStartClip", engineStartClip);
+    v("audioType", audioType);
+    v("autoCreateEngineOffSounds", autoCreateEngineOffSounds);
+    v("engineClipHigh", engineClipHigh);
+    v("engineClipMed", engineClipMed);
+    v("engineClipLow", engineClipLow);
+    v("engineClipIdle", engineClipIdle);
+    v("engineClipHighOff", engineClipHighOff);
+    v("engineClipMedOff", engineClipMedOff);
+    v("engineClipLowOff", engineClipLowOff);
+    v("minEngineSoundPitch", minEngineSoundPitch);
+    v("maxEngineSoundPitch", maxEngineSoundPitch);
+    v("minEngineSoundVolume", minEngineSoundVolume);
+    v("maxEngineSoundVolume", maxEngineSoundVolume);
+    v("gasSoundVolume", gasSoundVolume);
+    v("soundLowStart", soundLowStart);
+    v("soundLowMax", soundLowMax);
+    v("soundLowEnd", soundLowEnd);
+    v("minHighSoundPitch", minHighSoundPitch);
+    v("maxHighSoundPitch", maxHighSoundPitch);
+    v("minHighSoundVolume", minHighSoundVolume);
+    v("maxHighSoundVolume", maxHighSoundVolume);
+    v("minLowSoundPitch", minLowSoundPitch);
+    v("maxLowSoundPitch", maxLowSoundPitch);
+    v("minLowSoundVolume", minLowSoundVolume);
+    v("maxLowSoundVolume", maxLowSoundVolume);
+    v("minIdleSoundPitch", minIdleSoundPitch);
+    v("maxIdleSoundPitch", maxIdleSoundPitch);
+    v("minIdleSoundVolume", minIdleSoundVolume);
+    v("maxIdleSoundVolume", maxIdleSoundVolume);
+    v("exhaustCount", exhaustCount);
   }
 };
 

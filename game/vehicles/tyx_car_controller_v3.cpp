@@ -225,7 +225,7 @@ void Tyx_CarControllerV3::CreationStep() {
 
   ApplyBehaviorPreset();
   SetTorqueCurves();
-  MakeReversingSound();
+  CreateSounds();
 }
 
 void Tyx_CarControllerV3::ApplyBehaviorPreset() {
@@ -316,6 +316,7 @@ void Tyx_CarControllerV3::FrameStep() {
     handbrakeInput = 1.0f;
     boostInput = 1.0f;
   }
+  WindAndBrakeSounds();
   UpsideDownReset(dt);
   TurnSteeringWheel();
   indicatorTimer += dt;
@@ -403,7 +404,7 @@ void Tyx_CarControllerV3::PhysicsStep() {
   SleepTest();
   SetTorqueCurves();
   Engine();
-  // Engine sounds join here.
+  EngineSounds();
   if (canControl) {
     GearBox();
     Clutch();
@@ -503,6 +504,10 @@ void Tyx_CarControllerV3::ClonedStep(const engine::CloneMap& map) {
   turboSound = map.Map(turboSound);
   NOSSound = map.Map(NOSSound);
   blowSound = map.Map(blowSound);
+  for (auto* sound : {&engineSoundHigh, &engineSoundMed, &engineSoundLow, &engineSoundIdle, &engineSoundHighOff,
+                      &engineSoundMedOff, &engineSoundLowOff, &windSound, &brakeSound}) {
+    *sound = map.Map(*sound);
+  }
 }
 
 }  // namespace game

@@ -154,6 +154,58 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   engine::Ref<engine::audio::AudioSource> turboSound;
   engine::Ref<engine::audio::AudioSource> NOSSound;
   engine::Ref<engine::audio::AudioSource> blowSound;
+  // The engine layers, made on creation by kind (none with Off; High and Low with Legacy), and
+  // the idle, wind and brake loops every car has. The engine step drives the layers; the frame
+  // step the wind and brake.
+  enum class AudioType : int { OneSource = 0, TwoSource = 1, ThreeSource = 2, Off = 3, Legacy = 4 };
+  AudioType audioType = AudioType::OneSource;
+  // Off-throttle layers as low-passed copies of the on-throttle clips, else their own clips.
+  bool autoCreateEngineOffSounds = true;
+  engine::AssetRef<engine::audio::AudioClip> engineClipHigh;
+  engine::AssetRef<engine::audio::AudioClip> engineClipMed;
+  engine::AssetRef<engine::audio::AudioClip> engineClipLow;
+  engine::AssetRef<engine::audio::AudioClip> engineClipIdle;
+  engine::AssetRef<engine::audio::AudioClip> engineClipHighOff;
+  engine::AssetRef<engine::audio::AudioClip> engineClipMedOff;
+  engine::AssetRef<engine::audio::AudioClip> engineClipLowOff;
+  engine::Ref<engine::audio::AudioSource> engineSoundHigh;
+  engine::Ref<engine::audio::AudioSource> engineSoundMed;
+  engine::Ref<engine::audio::AudioSource> engineSoundLow;
+  engine::Ref<engine::audio::AudioSource> engineSoundIdle;
+  engine::Ref<engine::audio::AudioSource> engineSoundHighOff;
+  engine::Ref<engine::audio::AudioSource> engineSoundMedOff;
+  engine::Ref<engine::audio::AudioSource> engineSoundLowOff;
+  engine::Ref<engine::audio::AudioSource> windSound;
+  engine::Ref<engine::audio::AudioSource> brakeSound;
+  float minEngineSoundPitch = 0.75f;
+  float maxEngineSoundPitch = 1.75f;
+  float minEngineSoundVolume = 0.05f;
+  float maxEngineSoundVolume = 0.85f;
+  float gasSoundVolume = 0.3f;
+  float soundLowStart = 0.25f;
+  float soundLowMax = 0.5f;
+  float soundLowEnd = 0.8f;
+  float minHighSoundPitch = 1.0f;
+  float maxHighSoundPitch = 1.5f;
+  float minHighSoundVolume = 0.05f;
+  float maxHighSoundVolume = 0.5f;
+  float minLowSoundPitch = 0.1f;
+  float maxLowSoundPitch = 1.5f;
+  float minLowSoundVolume = 0.05f;
+  float maxLowSoundVolume = 0.3f;
+  float minIdleSoundPitch = 1.0f;
+  float maxIdleSoundPitch = 1.5f;
+  float minIdleSoundVolume = 0.1f;
+  float maxIdleSoundVolume = 0.3f;
+  float maxTurboVolume = 0.3f;  // the turbo ranges are kept for the editor; the turbo fixes its pitch
+  float minTurboPitch = 0.0f;
+  float maxTurboPitch = 5.0f;
+  // The sound set-up of creation: engine layers, idle, reversing, wind and brake loops.
+  void CreateSounds();
+  // The engine layers' volumes and pitches, every physics step after the engine.
+  void EngineSounds();
+  // Wind from the speed, brake squeal from the front wheels' braking, every frame.
+  void WindAndBrakeSounds();
 
   // --- Contact sparks --------------------------------------------------------------------------
   engine::Ref<engine::GameObject> allContactParticles;

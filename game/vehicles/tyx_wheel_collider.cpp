@@ -9,6 +9,7 @@
 #include "game/vehicles/tyx_create_audio_source.h"
 #include "game/vehicles/tyx_ground_materials.h"
 #include "game/vehicles/tyx_settings.h"
+#include "game/vehicles/tyx_skidmarks.h"
 
 namespace game {
 
@@ -28,6 +29,7 @@ constexpr float kSlipSmoothing = 3.0f;         // per second, towards the curren
 constexpr float kCompressionSmoothing = 50.0f;  // per second, towards the target
 constexpr float kRpmToDegreesPerSecond = 6.0f;  // 360 / 60
 constexpr float kRpmToSpeed = 1.0f / 2.9f;
+constexpr float kSkidmarkMinSpeed = 1.0f;  // m/s of the body below which no mark is drawn
 
 float StepTime() { return static_cast<float>(engine::Device::Current()->time().dt); }
 
@@ -105,6 +107,7 @@ void Tyx_WheelCollider::CreationStep() {
       allWheelColliders.emplace_back(wheel);
     }
   }
+  FindSkidmarks();
   GetTerrainData();
   if (collider == nullptr) return;
 
@@ -453,8 +456,38 @@ void Tyx_WheelCollider::UpdateSkidSlips(float dt) {
   wheelSlipAmountForward = std::abs(hit.forwardSlip);
   wheelSlipAmountSideways = std::abs(hit.sidewaysSlip);
   totalSlip = Mathf::Lerp(totalSlip, wheelSlipAmountForward + wheelSlipAmountSideways, dt * kSlipSmoothing);
-  // The skid-mark mesh joins here; without one there is no previous section.
-  lastSkidmark = -1;
+  Tyx_Skidmarks* marks = skidmarks.get();
+  const engine::physics::Rigidbody* body = rigid.get();
+  const Vector3 velocity = body != nullptr ? body->velocity() : Vector3::zero;
+  if (marks != nullptr && wheelSlipAmountForward + wheelSlipAmountSideways > startSlipValue &&
+      velocity.magnitude() > kSkidmarkMinSpeed) {
+    lastSkidmark = marks->AddSkidMark(hit.point + velocity * (2.0f * dt), hit.normal, totalSlip, lastSkidmark);
+  } else {
+    lastSkidmark = -1;
+  }
+}
+
+void Tyx_WheelCollider::FindSkidmarks() {
+  Tyx_Settings& settings = TyxSettings();
+  if (settings.dontUseSkidmarks) return;
+  if (Tyx_Skidmarks* existing = engine::FindFirst<Tyx_Skidmarks>()) {
+    skidmarks = existing;
+    return;
+  }
+  if (!settings.skidmarksManager.valid()) {
+    struct Logged {
+      bool done = false;
+    };
+    bool& logged = engine::DeviceLocal<Logged>::Current().done;
+    if (!logged) {
+      logged = true;
+      engine::Log::Error("Tyx_WheelCollider: no skid-mark template \"" + settings.skidmarksManager.refName() +
+                         "\"; wheels draw no skid marks");
+    }
+    return;
+  }
+  engine::GameObject* made = engine::Instantiate(settings.skidmarksManager, Vector3::zero, engine::Quaternion::identity);
+  skidmarks = made != nullptr ? made->GetComponent<Tyx_Skidmarks>() : nullptr;
 }
 
 void Tyx_WheelCollider::UpdateSkidSound() {

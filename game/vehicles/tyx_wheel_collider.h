@@ -136,6 +136,9 @@ class Tyx_WheelCollider : public engine::Behaviour {
   bool IsExtraRearWheel() const;
   void ApplyBehaviorPreset();
   void MakeSkidSound();
+  // The scene's skid-mark mesh: the one in the scene, else a new one from the settings'
+  // template; none with skid marks switched off or without the template (logged once).
+  void FindSkidmarks();
   void MakeParticles();
   void UpdateFrictions(float dt);
   void UpdateSkidSlips(float dt);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/car_body.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -41,6 +42,7 @@ TEST_F(VehiclesTest, TheShippedSettingsCarryTheGamesValuesAndEveryClipResolves) 
   EXPECT_FLOAT_EQ(settings->gyroSensitivity, 1.0f);
   EXPECT_EQ(settings->TyxLayer, "Car");
   EXPECT_EQ(settings->skidmarksManager.refName(), "TyxSkidmarks");
+  EXPECT_TRUE(settings->skidmarksManager.valid());
   EXPECT_EQ(settings->contactParticles.refName(), "TyxContactSparks");
   EXPECT_TRUE(settings->dontUseChassisJoint);
   EXPECT_FALSE(settings->useSharedAudioSources);
@@ -72,6 +74,39 @@ TEST_F(VehiclesTest, TheShippedSettingsCarryTheGamesValuesAndEveryClipResolves) 
     const engine::audio::AudioClip* resolved = clip.get();
     ASSERT_NE(resolved, nullptr) << clip.refName();
     EXPECT_GT(resolved->length, 0.2f) << clip.refName();
+  }
+  EXPECT_EQ(log().Count(LogLevel::Error), 0u);
+  EXPECT_EQ(log().Count(LogLevel::Warning), 0u);
+}
+
+TEST_F(VehiclesTest, EveryBodySoundsItsFamilysEngineAndEachClipResolves) {
+  const std::vector<std::pair<std::string, std::string>> bodies = {
+      {"PoliceSedan", "sedan"}, {"PoliceInterceptor", "v8"}, {"PoliceSUV", "diesel"}, {"PoliceVan", "diesel"},
+      {"GangHatch", "small"},   {"GangMuscle", "v8"},        {"GangPickup", "diesel"}, {"GangSports", "sport"},
+  };
+  for (const auto& [body, family] : bodies) {
+    SCOPED_TRACE(body);
+    const game::CarBodyTuning* tuning = content::LoadCarBodyTuning(body);
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_EQ(tuning->audioType, game::Tyx_CarControllerV3::AudioType::Legacy);
+    EXPECT_TRUE(tuning->autoCreateEngineOffSounds);
+    const std::string stem = "engine_" + family + "_";
+    const std::vector<std::pair<const engine::AssetRef<engine::audio::AudioClip>*, std::pair<std::string, float>>>
+        clips = {{&tuning->engineClipHigh, {stem + "high", 1.5f}},
+                 {&tuning->engineClipLow, {stem + "low", 1.5f}},
+                 {&tuning->engineClipIdle, {stem + "idle", 1.5f}},
+                 {&tuning->engineStartClip, {stem + "start", 1.2f}}};
+    for (const auto& [clip, want] : clips) {
+      EXPECT_EQ(clip->refName(), want.first);
+      const engine::audio::AudioClip* resolved = clip->get();
+      ASSERT_NE(resolved, nullptr) << want.first;
+      EXPECT_FLOAT_EQ(resolved->length, want.second) << want.first;
+    }
+    // Legacy makes no medium or off-throttle layer: no such clip is named.
+    for (const auto* unused : {&tuning->engineClipMed, &tuning->engineClipHighOff, &tuning->engineClipMedOff,
+                               &tuning->engineClipLowOff}) {
+      EXPECT_TRUE(unused->empty());
+    }
   }
   EXPECT_EQ(log().Count(LogLevel::Error), 0u);
   EXPECT_EQ(log().Count(LogLevel::Warning), 0u);
