@@ -6,6 +6,7 @@
 
 #include "content/match_scenes.h"
 #include "content/thumb_templates.h"
+#include "content/vehicle_scenes.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
 #include "engine/net/view.h"
@@ -24,6 +25,7 @@
 #include "game/match/kz_round_time.h"
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
+#include "game/vehicles/tyx_camera.h"
 
 namespace content {
 
@@ -214,6 +216,8 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   GameObject* ghost = CameraObject("GhostCamera", layout.roomCamera);
   ghost->SetActive(false);
   controller->GhostCamera = ghost;
+  // Placed active so that its enable registers it; the level start then hides it.
+  controller->CarCamera = AddDrivingCamera();
 
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;

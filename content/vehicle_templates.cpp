@@ -1,7 +1,9 @@
 #include "content/vehicle_templates.h"
 
 #include "engine/core/object.h"
+#include "engine/render/camera.h"
 #include "engine/render/effects.h"
+#include "game/vehicles/tyx_camera.h"
 
 namespace content {
 
@@ -24,6 +26,37 @@ GameObject* GroundParticles(const char* name, Color color, float rate, float lif
   return go;
 }
 
+// The layers the driving camera never pulls in front of or clips against.
+int DrivingCameraMask() {
+  int mask = engine::physics::kAllLayers;
+  for (const char* name : {"Car", "Player", "PoliceTrigger", "GangTrigger"}) {
+    const int layer = engine::LayerMask::NameToLayer(name);
+    if (layer >= 0 && layer < 32) mask &= ~(1 << layer);
+  }
+  return mask;
+}
+
+GameObject* DrivingCamera() {
+  GameObject* root = GameObject::Create(kDrivingCameraTemplate);
+  GameObject* pivot = GameObject::Create(game::Tyx_Camera::kPivotName);
+  pivot->transform().SetParent(&root->transform(), false);
+  GameObject* lens = GameObject::Create("Camera");
+  lens->transform().SetParent(&pivot->transform(), false);
+  auto* camera = lens->AddComponent<engine::render::Camera>();
+  auto* rig = root->AddComponent<game::Tyx_Camera>();
+  rig->pivot = pivot;
+  rig->thisCam = camera;
+  rig->useTPSCameraMode = true;
+  rig->useHoodCameraMode = true;
+  rig->useWheelCameraMode = true;
+  rig->useOcclusion = true;
+  rig->occlusionLayerMask = DrivingCameraMask();
+  rig->clipMask = rig->occlusionLayerMask;
+  // Chases the car's own heading; looking back would face world yaw 180 whatever it does.
+  rig->isLookingBack = false;
+  return root;
+}
+
 }  // namespace
 
 void AddVehicleTemplates(engine::AppContent& app) {
@@ -33,6 +66,7 @@ void AddVehicleTemplates(engine::AppContent& app) {
   app.AddTemplate(kWheelDustTemplate, [] {
     return GroundParticles(kWheelDustTemplate, Color{0.55f, 0.4f, 0.25f, 0.8f}, 30.0f, 1.5f, 1.2f);
   });
+  app.AddTemplate(kDrivingCameraTemplate, [] { return DrivingCamera(); });
 }
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #pragma once
-// The vehicle layer's effect templates: the ground particles the wheels emit while they skid.
+// The vehicle layer's templates: the ground particles the wheels emit while they skid, and
+// the driving camera rig.
 
 #include "engine/core/scene.h"
 
@@ -7,6 +8,10 @@ namespace content {
 
 inline constexpr const char* kWheelSmokeTemplate = "TyxWheelSmoke";
 inline constexpr const char* kWheelDustTemplate = "TyxWheelDust";
+// A root with Tyx_Camera, its child "Pivot" and the camera below that. It offers the chase,
+// hood, wheel and alternative chase views, pulls in front of walls on every layer but the
+// cars', players' and team triggers', and chases the car's own frame in the alternative view.
+inline constexpr const char* kDrivingCameraTemplate = "TyxDrivingCamera";
 
 void AddVehicleTemplates(engine::AppContent& app);
 

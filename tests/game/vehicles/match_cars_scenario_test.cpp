@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_scene_manager.h"
 #include "tests/game/match/game_controller_fixture.h"
 
@@ -69,6 +70,27 @@ TEST(MatchCarsScenario, TheCurrentCarIsThePlayerVehicle) {
     EXPECT_EQ(registry->activePlayerVehicle.get(), car);
     match->SetCurrentCar(nullptr);
     EXPECT_EQ(registry->activePlayerVehicle.get(), nullptr);
+  });
+}
+
+TEST(MatchCarsScenario, TheDrivingCameraIsOnOnlyWhileTheLocalPlayerDrives) {
+  MatchRoom room;
+  room.StartMatch(1);
+  room.On(0, [&] {
+    game::kz_GameController* match = room.Controller(0);
+    ASSERT_NE(match, nullptr);
+    game::Tyx_Camera* rig = match->CarCamera.get();
+    ASSERT_NE(rig, nullptr) << "the level places its rig";
+    EXPECT_EQ(Tyx_SceneManager::Instance()->activePlayerCamera.get(), rig) << "registered before it was hidden";
+    EXPECT_FALSE(rig->gameObject().activeSelf()) << "hidden at level start";
+    Tyx_CarControllerV3* car = BuildTestCar(InTheLevel(0.0f));
+    match->OnLocalEnterCar(car);
+    EXPECT_TRUE(rig->gameObject().activeInHierarchy());
+    EXPECT_EQ(rig->playerCar.get(), car);
+    EXPECT_EQ(rig->playerRigid.get(), car->rigid.get());
+    match->OnLocalExitCar();
+    EXPECT_FALSE(rig->gameObject().activeSelf());
+    EXPECT_EQ(rig->playerCar.get(), nullptr);
   });
 }
 
