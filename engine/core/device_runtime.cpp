@@ -341,7 +341,7 @@ void DeviceRuntime::Doom(Object& target, double delay) {
   }
   if (target.pendingDestroy_) {
     // Already inside a doomed hierarchy: still named by a Destroy of its own.
-    if (auto* go = dynamic_cast<GameObject*>(&target)) destroyTargets_.emplace_back(go);
+    destroyTargets_.emplace_back(&target);
     return;
   }
   if (auto* go = dynamic_cast<GameObject*>(&target)) {
@@ -360,15 +360,16 @@ void DeviceRuntime::Doom(Object& target, double delay) {
   }
   c->pendingDestroy_ = true;
   doomed_.emplace_back(c);
+  destroyTargets_.emplace_back(c);
 }
 
 void DeviceRuntime::DoomedOrphan(GameObject& object) { doomed_.emplace_back(&object); }
 
 bool DeviceRuntime::RescueFromPass(GameObject& object) {
   if (!inDestructionHooks_) return false;
-  const auto isTarget = [this](const GameObject& go) {
+  const auto isTarget = [this](const Object& o) {
     return std::any_of(destroyTargets_.begin(), destroyTargets_.end(),
-                       [&go](const Ref<Object>& t) { return t.get() == &go; });
+                       [&o](const Ref<Object>& t) { return t.get() == &o; });
   };
   if (isTarget(object)) return false;
   // A destroyed object inside the rescued subtree stays doomed on its own.
@@ -383,6 +384,10 @@ bool DeviceRuntime::RescueFromPass(GameObject& object) {
     go->pendingDestroy_ = false;
     for (std::size_t i = 0; i < go->componentCount(); ++i) {
       Component& c = go->componentAt(i);
+      if (isTarget(c)) {  // destroyed on its own: it goes in the next round
+        doomed_.emplace_back(&c);
+        continue;
+      }
       c.pendingDestroy_ = false;
       if (Behaviour* b = AsBehaviour(c)) rescued_.emplace_back(b);
     }

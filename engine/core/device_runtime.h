@@ -197,7 +197,7 @@ class DeviceRuntime {
   std::vector<Ref<Behaviour>> startsRunning_;
   std::vector<Ref<Object>> doomed_;
   std::vector<Ref<Object>> doomedBatch_;
-  // Objects named by a Destroy since the last pass: never rescued from it.
+  // Objects and components named by a Destroy since the last pass: never rescued from it.
   std::vector<Ref<Object>> destroyTargets_;
   bool inDestructionHooks_ = false;
   std::vector<Ref<Behaviour>> rescued_;

@@ -139,9 +139,11 @@ void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) {
 }
 
 void kz_GameController::OnLocalExitCar() {
-  SetCurrentCar(nullptr);
+  // Deregistered while the registry still holds the car: with none it would leave the
+  // driving camera on the car the player left.
   ShowCarCamera(false);
   Tyx_SceneManager::Instance()->DeRegisterPlayer();
+  SetCurrentCar(nullptr);
 }
 
 void kz_GameController::LevelStart() {

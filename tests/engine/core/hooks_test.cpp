@@ -290,8 +290,10 @@ TEST_F(DeviceTest, ChildTakenOutOfADoomedHierarchyByItsHookSurvives) {
   struct Case {
     const char* hook;
     bool childDestroyedToo;
+    bool lensProbeDestroyed = false;
   };
-  for (const Case& c : {Case{"destroy", false}, Case{"disable", false}, Case{"destroy", true}}) {
+  for (const Case& c : {Case{"destroy", false}, Case{"disable", false}, Case{"destroy", true},
+                        Case{"destroy", false, true}}) {
     SCOPED_TRACE(std::string(c.hook) + (c.childDestroyedToo ? " child destroyed" : ""));
     GameObject* car = GameObject::Create("Car");
     GameObject* rig = GameObject::Create("Rig");
@@ -308,6 +310,7 @@ TEST_F(DeviceTest, ChildTakenOutOfADoomedHierarchyByItsHookSurvives) {
 
     Destroy(car);
     if (c.childDestroyedToo) Destroy(rig);
+    if (c.lensProbeDestroyed) Destroy(below.get());
     Frames(1);
     EXPECT_FALSE(owner);
     if (c.childDestroyedToo) {
@@ -317,6 +320,15 @@ TEST_F(DeviceTest, ChildTakenOutOfADoomedHierarchyByItsHookSurvives) {
       continue;
     }
     ASSERT_TRUE(rigRef);
+    if (c.lensProbeDestroyed) {
+      EXPECT_FALSE(below) << "a component destroyed by name goes all the same";
+      EXPECT_EQ(lens->GetComponent<Probe>(), nullptr);
+      EXPECT_TRUE(kept->isActiveAndEnabled());
+      Destroy(rig);
+      Frames(1);
+      Take();
+      continue;
+    }
     ASSERT_TRUE(below);
     EXPECT_EQ(rig->transform().parent(), nullptr);
     EXPECT_FALSE(rig->pendingDestroy());

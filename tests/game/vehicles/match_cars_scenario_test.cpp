@@ -76,19 +76,25 @@ TEST(MatchCarsScenario, TheCurrentCarIsThePlayerVehicle) {
 TEST(MatchCarsScenario, TheDrivingCameraIsOnOnlyWhileTheLocalPlayerDrives) {
   MatchRoom room;
   room.StartMatch(1);
+  engine::Ref<Tyx_CarControllerV3> car;
+  game::Tyx_Camera* rig = nullptr;
   room.On(0, [&] {
     game::kz_GameController* match = room.Controller(0);
     ASSERT_NE(match, nullptr);
-    game::Tyx_Camera* rig = match->CarCamera.get();
+    rig = match->CarCamera.get();
     ASSERT_NE(rig, nullptr) << "the level places its rig";
-    EXPECT_EQ(Tyx_SceneManager::Instance()->activePlayerCamera.get(), rig) << "registered before it was hidden";
     EXPECT_FALSE(rig->gameObject().activeSelf()) << "hidden at level start";
-    Tyx_CarControllerV3* car = BuildTestCar(InTheLevel(0.0f));
-    match->OnLocalEnterCar(car);
+    car = BuildTestCar(InTheLevel(0.0f));
+    match->OnLocalEnterCar(car.get());
     EXPECT_TRUE(rig->gameObject().activeInHierarchy());
-    EXPECT_EQ(rig->playerCar.get(), car);
-    EXPECT_EQ(rig->playerRigid.get(), car->rigid.get());
-    match->OnLocalExitCar();
+    EXPECT_EQ(Tyx_SceneManager::Instance()->activePlayerCamera.get(), rig) << "its enable registered it";
+    EXPECT_EQ(rig->playerCar.get(), car.get());
+  });
+  room.Run(0.1);
+  room.On(0, [&] {
+    ASSERT_TRUE(car);
+    EXPECT_EQ(rig->playerRigid.get(), car->rigid.get()) << "the rig took up the car it was given";
+    room.Controller(0)->OnLocalExitCar();
     EXPECT_FALSE(rig->gameObject().activeSelf());
     EXPECT_EQ(rig->playerCar.get(), nullptr);
   });
