@@ -9,8 +9,10 @@
 #include "engine/render/effects.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_exhaust.h"
+#include "game/vehicles/tyx_hood_camera.h"
 #include "game/vehicles/tyx_wheel_collider.h"
 #include "game/vehicles/vehicle_content.h"
 
@@ -30,6 +32,11 @@ constexpr float kGroundClearance = 0.2f;
 constexpr float kLowerBodyShare = 0.5f;   // of the body's height
 constexpr float kCabinWidthShare = 0.9f;  // of the body's width
 constexpr float kCabinLengthShare = 0.5f;
+// Driving camera anchors, m.
+constexpr float kHoodBelowRoof = 0.35f;
+constexpr float kHoodBehindMidWheelbase = 0.3f;
+constexpr float kWheelCameraOutside = 0.15f;  // beyond half the track
+constexpr float kWheelCameraBehindAxle = 0.4f;
 
 // A box of `size` centred on `centre`, each face a grid of n x n quads with its own vertices,
 // so a dent moves the face it hits.
@@ -293,6 +300,16 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
     AddExhaust(root, {-kExhaustSpread, kExhaustHeight, bumper});
     AddExhaust(root, {kExhaustSpread, kExhaustHeight, bumper});
   }
+  // The driving camera's anchors and framing: the hood view at the driver's eyes, the wheel
+  // view beside the front-right wheel facing forward, and the chase framing measured from the
+  // body's renderers.
+  Child(root, kHoodCameraName,
+        {0.0f, kGroundClearance + size.y - kHoodBelowRoof, -kHoodBehindMidWheelbase})
+      ->AddComponent<game::Tyx_HoodCamera>();
+  Child(root, kWheelCameraName,
+        {tuning.track * 0.5f + kWheelCameraOutside, tuning.wheelRadius, tuning.wheelbase * 0.5f - kWheelCameraBehindAxle})
+      ->AddComponent<game::Tyx_WheelCamera>();
+  root.AddComponent<game::Tyx_CameraConfig>()->automatic = true;
 
   if (options.active) root.SetActive(true);
   return car;

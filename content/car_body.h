@@ -16,6 +16,9 @@ class Tyx_CarControllerV3;
 
 namespace content {
 
+inline constexpr const char* kHoodCameraName = "HoodCamera";
+inline constexpr const char* kWheelCameraName = "WheelCamera";
+
 struct CarBodyOptions {
   // Leaves the root active, so the controller's creation runs at the end of the build; off
   // for a template prototype, whose copies are created when instantiated.
@@ -26,7 +29,9 @@ struct CarBodyOptions {
 // cabin colliders, "COM", "Chassis" (a subdivided box mesh), the wheel models "FL", "FR",
 // "RL", "RR", then the controller with the tuning, whose wheel helper makes the wheels;
 // the tuning's wheel values go over the helper's. The root stays inactive during the build,
-// so the controller is created with its whole car. Returns the controller.
+// so the controller is created with its whole car. Then the driving camera's anchors
+// "HoodCamera" and "WheelCamera" and the root's automatic Tyx_CameraConfig. Returns the
+// controller.
 game::Tyx_CarControllerV3* BuildCarBody(engine::GameObject& root, const game::CarBodyTuning& tuning,
                                         const CarBodyOptions& options = {});
 

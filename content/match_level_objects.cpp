@@ -7,6 +7,7 @@
 #include "content/match_scenes.h"
 #include "content/settings_screen.h"
 #include "content/thumb_templates.h"
+#include "content/vehicle_scenes.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
 #include "engine/net/view.h"
@@ -26,6 +27,7 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/players/kz_player_ui.h"
+#include "game/vehicles/tyx_camera.h"
 
 namespace content {
 
@@ -222,6 +224,8 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   GameObject* ghost = CameraObject("GhostCamera", layout.roomCamera);
   ghost->SetActive(false);
   controller->GhostCamera = ghost;
+  // Placed active so that its enable registers it; the level start then hides it.
+  controller->CarCamera = AddDrivingCamera();
 
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;

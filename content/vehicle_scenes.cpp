@@ -1,6 +1,9 @@
 #include "content/vehicle_scenes.h"
 
+#include "content/vehicle_templates.h"
 #include "engine/core/object.h"
+#include "engine/core/template.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_scene_manager.h"
 
 namespace content {
@@ -11,6 +14,14 @@ engine::GameObject* AddVehicleSceneManager() {
   manager->registerFirstVehicleAsPlayer = false;
   manager->disableUIWhenNoPlayerVehicle = false;
   return object;
+}
+
+game::Tyx_Camera* AddDrivingCamera() {
+  engine::GameObject* rig = engine::Instantiate(engine::Templates::Get(kDrivingCameraTemplate));
+  if (rig == nullptr) return nullptr;
+  rig->SetName(kDrivingCameraTemplate);
+  rig->SetActive(true);
+  return rig->GetComponent<game::Tyx_Camera>();
 }
 
 }  // namespace content

@@ -1,10 +1,12 @@
 #include "content/vehicle_templates.h"
 
 #include "engine/core/object.h"
+#include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "game/vehicles/tyx_skidmarks.h"
+#include "game/vehicles/tyx_camera.h"
 
 namespace content {
 
@@ -27,6 +29,37 @@ GameObject* GroundParticles(const char* name, Color color, float rate, float lif
   return go;
 }
 
+// The layers the driving camera never pulls in front of or clips against.
+int DrivingCameraMask() {
+  int mask = engine::physics::kAllLayers;
+  for (const char* name : {"Car", "Player", "PoliceTrigger", "GangTrigger"}) {
+    const int layer = engine::LayerMask::NameToLayer(name);
+    if (layer >= 0 && layer < 32) mask &= ~(1 << layer);
+  }
+  return mask;
+}
+
+GameObject* DrivingCamera() {
+  GameObject* root = GameObject::Create(kDrivingCameraTemplate);
+  GameObject* pivot = GameObject::Create(game::Tyx_Camera::kPivotName);
+  pivot->transform().SetParent(&root->transform(), false);
+  GameObject* lens = GameObject::Create("Camera");
+  lens->transform().SetParent(&pivot->transform(), false);
+  auto* camera = lens->AddComponent<engine::render::Camera>();
+  auto* rig = root->AddComponent<game::Tyx_Camera>();
+  rig->pivot = pivot;
+  rig->thisCam = camera;
+  rig->useTPSCameraMode = true;
+  rig->useHoodCameraMode = true;
+  rig->useWheelCameraMode = true;
+  rig->useOcclusion = true;
+  rig->occlusionLayerMask = DrivingCameraMask();
+  rig->clipMask = rig->occlusionLayerMask;
+  // Chases the car's own heading; looking back would face world yaw 180 whatever it does.
+  rig->isLookingBack = false;
+  return root;
+}
+
 }  // namespace
 
 void AddVehicleTemplates(engine::AppContent& app) {
@@ -46,6 +79,7 @@ void AddVehicleTemplates(engine::AppContent& app) {
     go->AddComponent<game::Tyx_Skidmarks>();
     return go;
   });
+  app.AddTemplate(kDrivingCameraTemplate, [] { return DrivingCamera(); });
 }
 
 }  // namespace content

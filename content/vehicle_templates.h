@@ -1,5 +1,6 @@
 #pragma once
-// The vehicle layer's effect templates: the ground particles the wheels emit while they skid.
+// The vehicle layer's templates: the ground particles the wheels emit while they skid, and
+// the driving camera rig.
 
 #include "engine/core/scene.h"
 
@@ -10,6 +11,10 @@ inline constexpr const char* kWheelDustTemplate = "TyxWheelDust";
 // The scene's skid-mark mesh, created by the first wheel that needs one.
 inline constexpr const char* kSkidmarksTemplate = "TyxSkidmarks";
 inline constexpr const char* kSkidmarkMaterial = "TyxSkidmark";
+// A root with Tyx_Camera, its child "Pivot" and the camera below that. It offers the chase,
+// hood, wheel and alternative chase views, pulls in front of walls on every layer but the
+// cars', players' and team triggers', and chases the car's own frame in the alternative view.
+inline constexpr const char* kDrivingCameraTemplate = "TyxDrivingCamera";
 
 void AddVehicleTemplates(engine::AppContent& app);
 

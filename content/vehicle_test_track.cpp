@@ -60,6 +60,7 @@ void BuildVehicleTestTrack() {
   wall->AddComponent<engine::physics::BoxCollider>()->SetSize({30.0f, 3.0f, 1.0f});
 
   AddVehicleSceneManager();
+  AddDrivingCamera();
 
   GameObject* spawns = GameObject::Create("Spawns");
   for (int i = 0; i < kTestTrackSpawns; ++i) {

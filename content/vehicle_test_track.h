@@ -5,7 +5,8 @@
 // Asphalt 1200 m long (z) and 200 m wide (x) with its top at y = 0; beside it (x > 100) a
 // grass and a dirt strip of 200 x 40 m; a 10 degree ramp 40 m long; a concrete wall of
 // 30 x 3 x 1 m; the vehicle registry "_TyxSceneManager" with registerFirstVehicleAsPlayer
-// off; and "Spawns" with up to 100 car poses in a grid 8 m apart.
+// off; the driving camera rig "TyxDrivingCamera"; and "Spawns" with up to 100 car poses in a
+// grid 8 m apart.
 
 #include "engine/core/math.h"
 

@@ -339,12 +339,17 @@ void DeviceRuntime::Doom(Object& target, double delay) {
     delayed_.emplace_back(Ref<Object>(&target), device_.time().time + delay);
     return;
   }
-  if (target.pendingDestroy_) return;
+  if (target.pendingDestroy_) {
+    // Already inside a doomed hierarchy: still named by a Destroy of its own.
+    destroyTargets_.emplace_back(&target);
+    return;
+  }
   if (auto* go = dynamic_cast<GameObject*>(&target)) {
     std::vector<Object*> marked;
     MarkHierarchy(*go, marked);
     for (Object* o : marked) o->pendingDestroy_ = true;
     doomed_.emplace_back(go);
+    destroyTargets_.emplace_back(go);
     return;
   }
   auto* c = dynamic_cast<Component*>(&target);
@@ -355,9 +360,41 @@ void DeviceRuntime::Doom(Object& target, double delay) {
   }
   c->pendingDestroy_ = true;
   doomed_.emplace_back(c);
+  destroyTargets_.emplace_back(c);
 }
 
 void DeviceRuntime::DoomedOrphan(GameObject& object) { doomed_.emplace_back(&object); }
+
+bool DeviceRuntime::RescueFromPass(GameObject& object) {
+  if (!inDestructionHooks_) return false;
+  const auto isTarget = [this](const Object& o) {
+    return std::any_of(destroyTargets_.begin(), destroyTargets_.end(),
+                       [&o](const Ref<Object>& t) { return t.get() == &o; });
+  };
+  if (isTarget(object)) return false;
+  // A destroyed object inside the rescued subtree stays doomed on its own.
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* go = stack.back();
+    stack.pop_back();
+    if (go != &object && isTarget(*go)) {
+      doomed_.emplace_back(go);
+      continue;
+    }
+    go->pendingDestroy_ = false;
+    for (std::size_t i = 0; i < go->componentCount(); ++i) {
+      Component& c = go->componentAt(i);
+      if (isTarget(c)) {  // destroyed on its own: it goes in the next round
+        doomed_.emplace_back(&c);
+        continue;
+      }
+      c.pendingDestroy_ = false;
+      if (Behaviour* b = AsBehaviour(c)) rescued_.emplace_back(b);
+    }
+    for (Transform* child : go->transform_->children_) stack.push_back(child->gameObject_);
+  }
+  return true;
+}
 
 void DeviceRuntime::Forget(Component& c) {
   Behaviour* b = AsBehaviour(c);
@@ -466,12 +503,16 @@ void DeviceRuntime::RunDestruction() {
     }
     components.insert(components.end(), lone.begin(), lone.end());
 
-    // All disables, then all destroys.
+    // All disables, then all destroys. A hook may take an object out of the pass
+    // (RescueFromPass): its components are then skipped.
+    inDestructionHooks_ = true;
     for (Component* c : components) {
+      if (!c->pendingDestroy_) continue;
       Behaviour* b = AsBehaviour(*c);
       if (b != nullptr && b->live_) MakeDead(*b);
     }
     for (Component* c : components) {
+      if (!c->pendingDestroy_) continue;
       if (Behaviour* b = AsBehaviour(*c)) {
         StopRoutinesOn(*b);
         if (b->created_ && !b->destroyed_) {
@@ -480,6 +521,15 @@ void DeviceRuntime::RunDestruction() {
         }
       }
       CancelCallsOn(*c);
+    }
+    inDestructionHooks_ = false;
+    // Rescued behaviours that the pass disabled come back while still active and enabled.
+    std::vector<Ref<Behaviour>> rescued;
+    rescued.swap(rescued_);
+    for (const Ref<Behaviour>& ref : rescued) {
+      Behaviour* b = ref.get();
+      if (b == nullptr || b->pendingDestroy() || !b->created_ || b->live_ || !b->enabled_) continue;
+      if (b->gameObject_->activeInHierarchy_) MakeLive(*b);
     }
 
     for (Component* c : lone) {
@@ -490,6 +540,7 @@ void DeviceRuntime::RunDestruction() {
     }
     for (GameObject* top : tops) FreeHierarchy(*top);
   }
+  if (doomed_.empty()) destroyTargets_.clear();
 }
 
 void DeviceRuntime::MoveStore(GameObject& root, Scene& to) {

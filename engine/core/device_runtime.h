@@ -114,6 +114,10 @@ class DeviceRuntime {
   void Doom(Object& target, double delay);
   // An object that stays doomed after leaving a doomed parent.
   void DoomedOrphan(GameObject& object);
+  // An object moved out of every doomed hierarchy by a disable or destroy hook of the
+  // destruction pass: unless it was itself destroyed, it and its subtree leave the pass
+  // (true), and their behaviours the pass disabled are enabled again at the pass's end.
+  bool RescueFromPass(GameObject& object);
   // Moves a root's hierarchy to another scene's store (roots list included).
   void MoveRoot(GameObject& root, Scene& to);
   // Takes a hierarchy out of its scene's store (not its roots list).
@@ -193,6 +197,10 @@ class DeviceRuntime {
   std::vector<Ref<Behaviour>> startsRunning_;
   std::vector<Ref<Object>> doomed_;
   std::vector<Ref<Object>> doomedBatch_;
+  // Objects and components named by a Destroy since the last pass: never rescued from it.
+  std::vector<Ref<Object>> destroyTargets_;
+  bool inDestructionHooks_ = false;
+  std::vector<Ref<Behaviour>> rescued_;
   std::vector<std::pair<Ref<Object>, double>> delayed_;
 
   std::unordered_map<std::string, GameObject*> prototypes_;

@@ -490,7 +490,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   }
   Moved();
   if (go.pendingDestroy() && (parent == nullptr || !parent->gameObject_->pendingDestroy())) {
-    rt.DoomedOrphan(go);
+    if (!rt.RescueFromPass(go)) rt.DoomedOrphan(go);
   }
   rt.RefreshActive(go);
 }

@@ -19,6 +19,7 @@
 #include "game/match/propierties_keys.h"
 #include "game/match/spawn_manager.h"
 #include "game/players/human_player.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_scene_manager.h"
 
@@ -68,6 +69,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   RoomCamera = map.Map(RoomCamera);
   SkyCamera = map.Map(SkyCamera);
   GhostCamera = map.Map(GhostCamera);
+  CarCamera = map.Map(CarCamera);
   roundTime = map.Map(roundTime);
   spawnManager = map.Map(spawnManager);
   player_ = map.Map(player_);
@@ -126,11 +128,22 @@ void kz_GameController::SetCurrentCar(Tyx_CarControllerV3* car) {
   Tyx_SceneManager::Instance()->activePlayerVehicle = car;
 }
 
-void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) { Tyx_SceneManager::Instance()->RegisterPlayer(car); }
+void kz_GameController::ShowCarCamera(bool shown) {
+  if (CarCamera) CarCamera->gameObject().SetActive(shown);
+}
+
+void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) {
+  if (CarCamera) CarCamera->playerCar = car;
+  Tyx_SceneManager::Instance()->RegisterPlayer(car);
+  ShowCarCamera(true);
+}
 
 void kz_GameController::OnLocalExitCar() {
-  SetCurrentCar(nullptr);
+  // Deregistered while the registry still holds the car: with none it would leave the
+  // driving camera on the car the player left.
+  ShowCarCamera(false);
   Tyx_SceneManager::Instance()->DeRegisterPlayer();
+  SetCurrentCar(nullptr);
 }
 
 void kz_GameController::LevelStart() {
@@ -152,6 +165,7 @@ void kz_GameController::LevelStart() {
   client.PauseQueue(false);
   SetActive(SkyCamera, false);
   SetActive(RoomCamera, true);
+  ShowCarCamera(false);
   if (kz_UIManager* hud = kz_UIManager::Instance()) SetActive(hud->PlayerList, false);
   SpawnPlayer();
   EventManager::OnLogMessage(kz_LogInfo(LocalName() + " joined to the game", kJoinColor, false));
@@ -179,6 +193,7 @@ void kz_GameController::SpawnPlayer() {
     }
     player_ = {};
     SetActive(GhostCamera, true);
+    ShowCarCamera(false);
     SetActive(SkyCamera, false);
     SetActive(RoomCamera, false);
     if (kz_UIManager* hud = kz_UIManager::Instance()) {

@@ -27,6 +27,7 @@ class HumanPlayer;
 class kz_RoundTime;
 class SpawnManager;
 class Tyx_CarControllerV3;
+class Tyx_Camera;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -41,6 +42,9 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<engine::GameObject> RoomCamera;   // overview shown before the player exists
   engine::Ref<engine::GameObject> SkyCamera;    // switched off at level start
   engine::Ref<engine::GameObject> GhostCamera;  // the spectator camera object
+  // The level's driving camera: on while the local player drives, off at level start, on
+  // leaving a car and for a spectator.
+  engine::Ref<Tyx_Camera> CarCamera;
   engine::Ref<kz_RoundTime> roundTime;
   engine::Ref<SpawnManager> spawnManager;
 
@@ -58,6 +62,8 @@ class kz_GameController : public kz_NetHelper {
   // The local player got into `car` / out of the car he drove.
   void OnLocalEnterCar(Tyx_CarControllerV3* car);
   void OnLocalExitCar();
+  // Switches the driving camera's object on or off (nothing without one).
+  void ShowCarCamera(bool shown);
 
   // The local player object; null before the first spawn.
   engine::GameObject* m_Player() const { return player_.get(); }

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_create_audio_source.h"
 #include "game/vehicles/tyx_settings.h"
 #include "game/vehicles/tyx_wheel_collider.h"
@@ -301,7 +302,31 @@ engine::Routine Tyx_CarControllerV3::AnnounceAtEndOfFrame() {
   if (!externalController) OnTyxPlayerSpawned().Raise(this);
 }
 
-void Tyx_CarControllerV3::DestroyStep() { OnTyxPlayerDestroyed().Raise(this); }
+namespace {
+
+// The driving camera below `root`, doomed with it or not (lookups skip doomed components).
+Tyx_Camera* RiderCamera(engine::Transform& root) {
+  for (int i = 0; i < root.childCount(); ++i) {
+    engine::Transform& child = *root.GetChild(i);
+    engine::GameObject& go = child.gameObject();
+    for (std::size_t c = 0; c < go.componentCount(); ++c) {
+      engine::Component& component = go.componentAt(c);
+      if (component.GetType().IsA(Tyx_Camera::StaticType())) return static_cast<Tyx_Camera*>(&component);
+    }
+    if (Tyx_Camera* below = RiderCamera(child)) return below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Tyx_CarControllerV3::DestroyStep() {
+  OnTyxPlayerDestroyed().Raise(this);
+  // The driver's camera riding on the car (hood, wheel or its own chase frame) lets go, so it
+  // outlives the car.
+  if (!canControl) return;
+  if (Tyx_Camera* rig = RiderCamera(transform())) rig->transform().SetParent(nullptr, true);
+}
 
 // --- Per frame -----------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "engine/core/device.h"
 #include "engine/input/input.h"
 #include "game/foundation/scene_service.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_settings.h"
 
@@ -38,6 +39,12 @@ void Tyx_SceneManager::EnableStep() {
       [this](Tyx_CarControllerV3* vehicle) { VehicleSpawned(vehicle); });
   destroyedToken_ = Tyx_CarControllerV3::OnTyxPlayerDestroyed().Subscribe(
       [this](Tyx_CarControllerV3* vehicle) { VehicleDestroyed(vehicle); });
+  cameraToken_ = Tyx_Camera::OnWmoCameraSpawned().Subscribe([this](engine::GameObject* rig) { CameraSpawned(rig); });
+}
+
+void Tyx_SceneManager::CameraSpawned(engine::GameObject* rig) {
+  if (rig == nullptr) return;
+  if (Tyx_Camera* camera = rig->GetComponent<Tyx_Camera>()) activePlayerCamera = camera;
 }
 
 void Tyx_SceneManager::DisableStep() {
@@ -45,6 +52,8 @@ void Tyx_SceneManager::DisableStep() {
   Tyx_CarControllerV3::OnTyxPlayerDestroyed().Unsubscribe(destroyedToken_);
   spawnedToken_ = {};
   destroyedToken_ = {};
+  Tyx_Camera::OnWmoCameraSpawned().Unsubscribe(cameraToken_);
+  cameraToken_ = {};
 }
 
 void Tyx_SceneManager::VehicleSpawned(Tyx_CarControllerV3* vehicle) {
@@ -63,8 +72,8 @@ void Tyx_SceneManager::VehicleDestroyed(Tyx_CarControllerV3* vehicle) {
 }
 
 void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle) {
-  // The driving camera is pointed at the vehicle once the level has one.
   activePlayerVehicle = vehicle;
+  if (Tyx_Camera* camera = activePlayerCamera.get()) camera->SetTarget(vehicle != nullptr ? &vehicle->gameObject() : nullptr);
 }
 
 void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable) {
@@ -80,6 +89,7 @@ void Tyx_SceneManager::RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isContr
 void Tyx_SceneManager::DeRegisterPlayer() {
   if (activePlayerVehicle.get() == nullptr) return;
   activePlayerVehicle = {};
+  if (Tyx_Camera* camera = activePlayerCamera.get()) camera->RemoveTarget();
 }
 
 void Tyx_SceneManager::FrameStep() {

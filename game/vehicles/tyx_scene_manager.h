@@ -52,12 +52,12 @@ class Tyx_SceneManager : public engine::Behaviour {
   // object "_TyxSceneManager" with a new registry.
   static Tyx_SceneManager* Instance();
 
-  // The local player's vehicle is `vehicle`. The two- and three-argument forms also set its
-  // control and then its engine (SetEngine). The driving camera follows it once it exists.
+  // The local player's vehicle is `vehicle`, and the active driving camera follows it. The
+  // two- and three-argument forms also set its control and then its engine (SetEngine).
   void RegisterPlayer(Tyx_CarControllerV3* vehicle);
   void RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable);
   void RegisterPlayer(Tyx_CarControllerV3* vehicle, bool isControllable, bool engineState);
-  // Clears the player vehicle; nothing without one.
+  // Clears the player vehicle and lets the driving camera go of it; nothing without one.
   void DeRegisterPlayer();
 
   void CreationStep() override;
@@ -72,6 +72,9 @@ class Tyx_SceneManager : public engine::Behaviour {
 
   engine::EventToken spawnedToken_;
   engine::EventToken destroyedToken_;
+  // A driving camera that was enabled becomes activePlayerCamera.
+  void CameraSpawned(engine::GameObject* rig);
+  engine::EventToken cameraToken_;
   // The device's settings asset, cached on first use.
   Tyx_Settings& TyxSettings();
 

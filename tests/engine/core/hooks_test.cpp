@@ -284,6 +284,66 @@ TEST_F(DeviceTest, DestroyingComponentsAndDelayedDestroys) {
   EXPECT_FALSE(later);
 }
 
+// A hook of the destruction pass that moves a child out of the doomed hierarchy keeps it
+// alive, enabled again; a child that was destroyed by name stays doomed.
+TEST_F(DeviceTest, ChildTakenOutOfADoomedHierarchyByItsHookSurvives) {
+  struct Case {
+    const char* hook;
+    bool childDestroyedToo;
+    bool lensProbeDestroyed = false;
+  };
+  for (const Case& c : {Case{"destroy", false}, Case{"disable", false}, Case{"destroy", true},
+                        Case{"destroy", false, true}}) {
+    SCOPED_TRACE(std::string(c.hook) + (c.childDestroyedToo ? " child destroyed" : ""));
+    GameObject* car = GameObject::Create("Car");
+    GameObject* rig = GameObject::Create("Rig");
+    GameObject* lens = GameObject::Create("Lens");
+    rig->transform().SetParent(&car->transform());
+    lens->transform().SetParent(&rig->transform());
+    Ref<Probe> owner = AddProbe(*car, "car");
+    Ref<Probe> kept = AddProbe(*rig, "rig");
+    Ref<Probe> below = AddProbe(*lens, "lens");
+    Ref<GameObject> rigRef = rig;
+    owner->on[c.hook] = [rig](Probe&) { rig->transform().SetParent(nullptr); };
+    Frames(1);
+    Take();
+
+    Destroy(car);
+    if (c.childDestroyedToo) Destroy(rig);
+    if (c.lensProbeDestroyed) Destroy(below.get());
+    Frames(1);
+    EXPECT_FALSE(owner);
+    if (c.childDestroyedToo) {
+      EXPECT_FALSE(rigRef);
+      EXPECT_FALSE(below);
+      Take();
+      continue;
+    }
+    ASSERT_TRUE(rigRef);
+    if (c.lensProbeDestroyed) {
+      EXPECT_FALSE(below) << "a component destroyed by name goes all the same";
+      EXPECT_EQ(lens->GetComponent<Probe>(), nullptr);
+      EXPECT_TRUE(kept->isActiveAndEnabled());
+      Destroy(rig);
+      Frames(1);
+      Take();
+      continue;
+    }
+    ASSERT_TRUE(below);
+    EXPECT_EQ(rig->transform().parent(), nullptr);
+    EXPECT_FALSE(rig->pendingDestroy());
+    EXPECT_TRUE(kept->isActiveAndEnabled());
+    EXPECT_TRUE(below->isActiveAndEnabled());
+    const Lines lines = Take();
+    EXPECT_EQ(Only(lines, ":destroy"), (Lines{"car:destroy"}));
+    Frames(1);
+    EXPECT_EQ(Only(Take(), ":frame"), (Lines{"rig:frame", "lens:frame"})) << "still stepped";
+    Destroy(rig);
+    Frames(1);
+    Take();
+  }
+}
+
 TEST_F(DeviceTest, RefsKeyByIdentityAndNeverReachTheirSlotsNextObject) {
   GameObject* a = GameObject::Create("A");
   Ref<GameObject> ra = a;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_scene_manager.h"
 #include "tests/game/match/game_controller_fixture.h"
 
@@ -69,6 +70,33 @@ TEST(MatchCarsScenario, TheCurrentCarIsThePlayerVehicle) {
     EXPECT_EQ(registry->activePlayerVehicle.get(), car);
     match->SetCurrentCar(nullptr);
     EXPECT_EQ(registry->activePlayerVehicle.get(), nullptr);
+  });
+}
+
+TEST(MatchCarsScenario, TheDrivingCameraIsOnOnlyWhileTheLocalPlayerDrives) {
+  MatchRoom room;
+  room.StartMatch(1);
+  engine::Ref<Tyx_CarControllerV3> car;
+  game::Tyx_Camera* rig = nullptr;
+  room.On(0, [&] {
+    game::kz_GameController* match = room.Controller(0);
+    ASSERT_NE(match, nullptr);
+    rig = match->CarCamera.get();
+    ASSERT_NE(rig, nullptr) << "the level places its rig";
+    EXPECT_FALSE(rig->gameObject().activeSelf()) << "hidden at level start";
+    car = BuildTestCar(InTheLevel(0.0f));
+    match->OnLocalEnterCar(car.get());
+    EXPECT_TRUE(rig->gameObject().activeInHierarchy());
+    EXPECT_EQ(Tyx_SceneManager::Instance()->activePlayerCamera.get(), rig) << "its enable registered it";
+    EXPECT_EQ(rig->playerCar.get(), car.get());
+  });
+  room.Run(0.1);
+  room.On(0, [&] {
+    ASSERT_TRUE(car);
+    EXPECT_EQ(rig->playerRigid.get(), car->rigid.get()) << "the rig took up the car it was given";
+    room.Controller(0)->OnLocalExitCar();
+    EXPECT_FALSE(rig->gameObject().activeSelf());
+    EXPECT_EQ(rig->playerCar.get(), nullptr);
   });
 }
 
