@@ -1,5 +1,6 @@
 #include "content/app_content.h"
 
+#include "content/car_templates.h"
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
 #include "content/player_templates.h"
@@ -12,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_content.h"
 #include "engine/ui/ui_system.h"
+#include "game/cars/cars_content.h"
 #include "game/foundation/foundation_content.h"
 #include "game/hud/hud_content.h"
 #include "game/match/match_content.h"
@@ -51,6 +53,9 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);
   AddThumbTemplates(*app);
+  // The car catalogue and the match cars.
+  game::RegisterCarContent(*app);
+  AddCarTemplates(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

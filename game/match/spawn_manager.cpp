@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/net/client.h"
 #include "engine/physics/physics.h"
+#include "game/cars/car_settings.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_net_extensions.h"
@@ -171,9 +172,13 @@ void SpawnManager::SetCar(Team team) {
   std::optional<std::string> saved;
   if (team == Team::Police) saved = GameData::PoliceCar();
   if (team == Team::Gang) saved = GameData::GangCar();
-  // Without a saved car of the team the car catalogue's first car is taken by the master;
-  // there is no catalogue in the level yet, so the id stays empty.
-  GameData::SetChosenCar(saved.value_or(std::string()));
+  // Without a saved car of the team, the catalogue's default car; a saved id the catalogue no
+  // longer lists is resolved when the car is made.
+  if (!saved || saved->empty()) {
+    const CarState* car = CarSettings::DefaultCar(team);
+    saved = car != nullptr ? car->id : std::string();
+  }
+  GameData::SetChosenCar(*saved);
 }
 
 void SpawnManager::SetModel(Team team) {
@@ -226,8 +231,24 @@ void SpawnManager::SpawnBot(Team team) {
   Vector3 position;
   Quaternion rotation;
   if (!BotPlace(team, position, rotation)) return;
-  engine::Log::Info(std::string("SpawnManager.SpawnBot(): no car catalogue in this level, no bot for team ") +
-            ArrayTeamName(team));
+  const CarState* car = BotCar(team);
+  if (car == nullptr) {
+    engine::Log::Warning(std::string("SpawnManager.SpawnBot(): no bot car of team ") + ArrayTeamName(team) +
+                         " in the car catalogue, no bot");
+    return;
+  }
+  // The skin is the team's first chassis option once cars carry their tuning options.
+  const std::int32_t skin = -1;
+  if (car->InstantiateMultiplayerAIModelInScene(position, rotation, team, skin, 0) == nullptr) {
+    engine::Log::Warning(std::string("SpawnManager.SpawnBot(): the bot car \"") + car->id + "\" could not be created");
+  }
+}
+
+const CarState* SpawnManager::BotCar(Team team) {
+  const std::vector<CarState*> cars =
+      CarSettings::FilterCars([team](const CarState& car) { return car.botTeam == team && car.botModel.valid(); });
+  if (cars.empty()) return nullptr;
+  return cars[static_cast<std::size_t>(engine::Device::Current()->random().Index(cars.size()))];
 }
 
 // --- Spawn points ---------------------------------------------------------------------------------
@@ -382,7 +403,14 @@ bool SpawnManager::SpawnPlayer(Vector3 position, Quaternion rotation, Vector3 ca
   const std::string carId = GameData::ChosenCar().value_or(std::string());
   const std::int32_t skin = -1;  // no saved tuning of a catalogue car yet
   if (client.IsMasterClient()) {
-    engine::Log::Info("SpawnManager.SpawnPlayer(): no car catalogue in this level, no car for " + client.nickname());
+    const CarState* car = CarSettings::FindCarOrDefault(carId, team);
+    if (car == nullptr) {
+      engine::Log::Warning("SpawnManager.SpawnPlayer(): no car \"" + carId + "\" in the car catalogue, no car for " +
+                           client.nickname());
+    } else if (car->InstantiateMultiplayerModelInScene(carPosition, rotation, team, skin, client.localActor(), 0) ==
+               nullptr) {
+      engine::Log::Warning("SpawnManager.SpawnPlayer(): the car \"" + car->id + "\" could not be created");
+    }
     kz_NetExtensions::SetMasterSpawned(client.room(), true);
     if (client.room()->playerCount() <= 1 && (controller == nullptr || !controller->IsRespawn)) {
       const auto local = client.LocalPlayer();
@@ -458,11 +486,34 @@ void SpawnManager::InstantiateCar(const std::string& ID, Vector3 position, Quate
     engine::Log::Warning("SpawnManager.InstantiateCar() from actor " + std::to_string(senderActor) + " refused: " + refusal);
     return;
   }
+  // An empty id is the catalogue's first car; one the catalogue does not list, the default car.
+  const CarState* car = nullptr;
+  if (ID.empty()) {
+    const CarSettings* settings = CarSettings::Instance();
+    if (settings != nullptr && !settings->cars.empty()) car = &settings->cars.front();
+  } else {
+    car = CarSettings::FindCarOrDefault(ID, TeamExtensions::CastToTeam(team));
+  }
+  if (car == nullptr) {
+    engine::Log::Warning("SpawnManager.InstantiateCar() from actor " + std::to_string(senderActor) +
+                         " refused: no car \"" + ID + "\" in the car catalogue");
+    return;
+  }
+  // A skin is an index into the car's chassis options, or -1 for the template's look.
+  if (skin < -1) {
+    engine::Log::Warning("SpawnManager.InstantiateCar() from actor " + std::to_string(senderActor) + " refused: skin " +
+                         std::to_string(skin) + " is no skin");
+    return;
+  }
   carGivenFor_[sender->actor] = NewestPlayerView(sender->actor);
-  // The catalogue would create the room car here, at the normalised rotation with the skin.
-  (void)skin;
-  engine::Log::Info("SpawnManager.InstantiateCar(): no car catalogue in this level, no car \"" + ID + "\" for " +
-            sender->nickname);
+  const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                                 rotation.w * rotation.w);
+  const Quaternion normalised{rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length};
+  if (car->InstantiateMultiplayerModelInScene(position, normalised, TeamExtensions::CastToTeam(team), skin, playerID,
+                                              0) == nullptr) {
+    engine::Log::Warning("SpawnManager.InstantiateCar(): the car \"" + car->id + "\" could not be created for " +
+                         sender->nickname);
+  }
 }
 
 }  // namespace game

@@ -26,6 +26,7 @@
 
 namespace game {
 
+class CarState;
 class kz_GameController;
 class kz_SpawnPoint;
 
@@ -110,6 +111,9 @@ class SpawnManager : public engine::Behaviour {
   void SetModel(Team team);
   void SetGun(Team team);
   void SpawnBot(Team team);
+  // A random catalogue car that a bot of `team` may drive (its bot team, with a bot model),
+  // drawn with the device's random; null when there is none.
+  static const CarState* BotCar(Team team);
   // Where the bot of `team` starts: the car place of the team's last point, facing away from
   // it for Gang. False (logged) without a point of the team.
   bool BotPlace(Team team, engine::Vector3& position, engine::Quaternion& rotation) const;

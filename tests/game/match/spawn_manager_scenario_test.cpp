@@ -74,6 +74,20 @@ class SpawnScenario : public ::testing::Test {
       return out;
     });
   }
+  // The copies of match cars on device `d` ([byte team, int skin, int owner]), by owner actor.
+  std::map<int, NetView*> CarsOn(int d) {
+    return room_.On(d, [] {
+      std::map<int, NetView*> out;
+      for (NetView* v : engine::FindAll<NetView>()) {
+        const engine::ValueArray& data = v->creationData();
+        if (data.size() == 3 && data[0].Is<std::uint8_t>() && data[1].Is<std::int32_t>() &&
+            data[2].Is<std::int32_t>()) {
+          out[data[2].Get<std::int32_t>()] = v;
+        }
+      }
+      return out;
+    });
+  }
   int Actor(int d) { return room_.client(d).localActor(); }
   bool HasOwnPlayer(int d) { return PlayersOn(d).contains(Actor(d)); }
   SpawnManager* Manager(int d) {
@@ -158,9 +172,19 @@ TEST_F(SpawnScenario, TheMasterSpawnsFirstAndTheOthersFollowInNameOrder) {
   int police = 0;
   for (int d : {bob, ann, cid}) police += TeamOf(ann, Actor(d)) == Team::Police ? 1 : 0;
   EXPECT_TRUE(police == 1 || police == 2);
-  // Every honest car request reached the master and was let through.
-  EXPECT_TRUE(room_.device(bob).log().Contains("no car \"\" for Ann"));
-  EXPECT_TRUE(room_.device(bob).log().Contains("no car \"\" for Cid"));
+  // The master made its own car and let every honest request through: each player's car (the
+  // catalogue's default, nothing being saved) is a room object on every device, carrying his
+  // team, no skin and him as its owner.
+  for (int d : {bob, ann, cid}) {
+    const std::map<int, NetView*> cars = CarsOn(d);
+    ASSERT_EQ(cars.size(), 3u) << "device " << d;
+    for (const auto& [owner, view] : cars) {
+      EXPECT_TRUE(view->IsRoomOwned());
+      EXPECT_EQ(view->templateName(), "Car_Starter");
+      EXPECT_EQ(view->creationData()[0].Get<std::uint8_t>(), static_cast<std::uint8_t>(TeamOf(d, owner)));
+      EXPECT_EQ(view->creationData()[1].Get<std::int32_t>(), -1);
+    }
+  }
 }
 
 TEST_F(SpawnScenario, ANewMasterSpawnsAtOnceWhenTheOldOneLeftUnspawned) {
@@ -214,8 +238,19 @@ TEST_F(SpawnScenario, AMasterAloneInQuickPlaySwapsSidesAndOpensTheRoom) {
   EXPECT_TRUE(room_.Room(0)->isOpen);
   EXPECT_EQ(room_.Room(0)->Get<int>("PoliceScores"), 0);
   EXPECT_EQ(room_.Room(0)->Get<int>("GangScores"), 0);
-  // Alone, the master would get a bot of the other side at the police's last car place.
-  EXPECT_TRUE(room_.device(0).log().Contains("no bot for team Police"));
+  // Alone, the master gets a bot car of the other side at the police's last car place.
+  const std::map<int, NetView*> cars = CarsOn(0);
+  ASSERT_TRUE(cars.contains(-1));
+  const NetView* bot = cars.at(-1);
+  EXPECT_EQ(bot->creationData()[0].Get<std::uint8_t>(), static_cast<std::uint8_t>(Team::Police));
+  const std::string name = bot->templateName();
+  EXPECT_TRUE(name.starts_with("Car_Police") && name.ends_with("_Bot")) << name;
+  room_.On(0, [&] {
+    engine::Vector3 place;
+    engine::Quaternion facing;
+    ASSERT_TRUE(Manager(0)->BotPlace(Team::Police, place, facing));
+    EXPECT_LT(engine::Vector3::Distance(bot->transform().position(), place), 1.0f);
+  });
 }
 
 TEST_F(SpawnScenario, ARespawnReplacesTheObjectEverywhereAndKeepsTheTeam) {

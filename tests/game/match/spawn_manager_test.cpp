@@ -282,8 +282,8 @@ TEST_F(SpawnTest, SavedChoicesOfTheTeamAreTaken) {
     int gun;
     int model;
   };
-  // Gang has nothing saved: no car id, gun 0, one of the gang's two models (2 or 3).
-  for (const Case& c : {Case{Team::Police, "cruiser", 4, 2}, Case{Team::Gang, "", 0, -1}}) {
+  // Gang has nothing saved: the catalogue's default car, gun 0, one of the gang's two models (2 or 3).
+  for (const Case& c : {Case{Team::Police, "cruiser", 4, 2}, Case{Team::Gang, "starter", 0, -1}}) {
     GameData::SetLocalPlayerModel(5);
     GameData::SetTeam(c.team);
     manager->SetModels();
