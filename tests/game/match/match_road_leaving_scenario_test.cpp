@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/net/client.h"
 #include "game/foundation/autopilot.h"
@@ -22,13 +23,22 @@ bool Spawned(RoadRun& run, int i) {
 }
 
 TEST(MatchRoadLeaving, TheMasterLeavesInRoundOneAndTheNextActorCarriesTheMatch) {
+  // Four players balance two against two, so the master's team keeps a member after his leave
+  // (a team left empty rightly loses the round at once).
   RoadSetup setup;
+  setup.devices = 4;
   RoadRun run(setup);
-  ASSERT_TRUE(run.RunUntil([&] { return Spawned(run, 0) && Spawned(run, 1) && Spawned(run, 2); }, 120.0));
+  const std::vector<int> stayers = {1, 2, 3};
+  ASSERT_TRUE(run.RunUntil(
+      [&] { return Spawned(run, 0) && std::all_of(stayers.begin(), stayers.end(), [&](int i) { return Spawned(run, i); }); },
+      120.0));
   ASSERT_TRUE(run.client(0).IsMasterClient());
   const std::string room = run.client(0).room()->name;
-  const int next = std::min(run.client(1).localActor(), run.client(2).localActor());
-  const int heir = run.client(1).localActor() == next ? 1 : 2;
+  int heir = stayers.front();
+  for (int i : stayers) {
+    if (run.client(i).localActor() < run.client(heir).localActor()) heir = i;
+  }
+  const int next = run.client(heir).localActor();
   const float roundOneStart = run.client(1).room()->Get<float>("CurrentTimeRoom").value_or(-1.0f);
   ASSERT_GT(roundOneStart, 0.0f);
 
@@ -63,7 +73,7 @@ TEST(MatchRoadLeaving, TheMasterLeavesInRoundOneAndTheNextActorCarriesTheMatch) 
   ASSERT_EQ(report["rooms"].size(), 1u);
   EXPECT_EQ(report["rooms"][0]["name"], room);
   EXPECT_EQ(report["rooms"][0]["C0"], nlohmann::json::array({1, 2}));
-  for (int i : {1, 2}) {
+  for (int i : stayers) {
     const auto& rounds = report["devices"][i]["matches"][0]["rounds"];
     ASSERT_EQ(rounds.size(), 2u);
     EXPECT_EQ(rounds[1]["master"].get<bool>(), i == heir);
