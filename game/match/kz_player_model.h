@@ -9,12 +9,10 @@
 #include "engine/anim/animator.h"
 #include "engine/core/object.h"
 #include "engine/render/texture.h"
+#include "game/foundation/selectable_item.h"
 #include "game/foundation/team.h"
 
 namespace game {
-
-// How an item is unlocked.
-enum class LockType { NONE = 0, MONEY = 1, AD = 3, MISSION = 4, SOCIAL = 5 };
 
 class kz_PlayerModel : public engine::Behaviour {
   BC_COMPONENT(kz_PlayerModel, engine::Behaviour)
