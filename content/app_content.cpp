@@ -20,6 +20,7 @@
 #include "game/meta/meta_content.h"
 #include "game/players/players_content.h"
 #include "game/vehicles/vehicle_content.h"
+#include "game/weapons/weapons_content.h"
 
 namespace content {
 
@@ -49,6 +50,8 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterVehicleContent(*app);
   game::RegisterMetaContent(*app);
   game::RegisterHudContent(*app);
+  // The weapon assets.
+  game::RegisterWeaponsContent(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);

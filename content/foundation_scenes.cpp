@@ -29,6 +29,7 @@
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_net_static.h"
 #include "game/match/lobby_settings.h"
+#include "game/weapons/weapons.h"
 
 namespace content {
 
@@ -138,6 +139,7 @@ void Lobby(GameObject* canvas) {
   lobby->AutoMatchmakingMaxWaitTime = settings->AutoMatchmakingMaxWaitTime;
   lobby->MaxPlayers = settings->MaxPlayers;
   lobby->Scenes = settings->Scenes;
+  lobby->weapons = engine::AssetRef<game::Weapons>("Weapons/MenuGuns");
 
   GameObject* nameWindow = Window("PlayerNameWindow", holder);
   Label("Title", nameWindow, "Enter your name");

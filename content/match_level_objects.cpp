@@ -28,6 +28,7 @@
 #include "game/match/match_calls.h"
 #include "game/players/kz_player_ui.h"
 #include "game/vehicles/tyx_camera.h"
+#include "game/weapons/weapons.h"
 
 namespace content {
 
@@ -215,6 +216,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   clock->closeTime = kCloseTime;
   clock->GameController = controller;
   controller->roundTime = clock;
+  controller->weapons = engine::AssetRef<game::Weapons>("Weapons/LevelWeapons");
 
   GameObject::Create("NetCallbacks")->AddComponent<game::kz_NetCallbacks>();
   GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();

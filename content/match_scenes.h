@@ -78,5 +78,7 @@ void AddLevelScenes(engine::AppContent& app);
 void AddMatchObjects(const LevelLayout& layout, std::string_view levelName);
 void AddSpawnPoints(const LevelLayout& layout);
 void AddRoomObjects();
+// The weapons' objects of a level: the routine host "WeaponRoutines".
+void AddWeaponObjects();
 
 }  // namespace content

@@ -16,6 +16,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/core/resources.h"
 #include "engine/net/types.h"
 #include "engine/render/camera.h"
 #include "game/foundation/team.h"
@@ -28,6 +29,7 @@ class kz_RoundTime;
 class SpawnManager;
 class Tyx_CarControllerV3;
 class Tyx_Camera;
+class Weapons;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -47,6 +49,8 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<Tyx_Camera> CarCamera;
   engine::Ref<kz_RoundTime> roundTime;
   engine::Ref<SpawnManager> spawnManager;
+  // The level's weapon catalogue.
+  engine::AssetRef<Weapons> weapons;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)

@@ -9,6 +9,7 @@
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
+#include "game/weapons/weapons.h"
 
 namespace game {
 
@@ -205,7 +206,6 @@ int Qek_PlayerBehaviour::CallSender() {
 void Qek_PlayerBehaviour::ApplyDamageNetwork(float dmg, std::int32_t idWhoShot, std::int32_t gunID,
                                              engine::Vector3 shotPos, engine::Vector3 forward, float force,
                                              engine::Vector3 hitPos, std::int32_t id) {
-  (void)gunID;
   if (!isController()) return;
   const engine::net::Client& client = engine::net::Client::Current();
   const int sender = CallSender();
@@ -228,8 +228,7 @@ void Qek_PlayerBehaviour::ApplyDamageNetwork(float dmg, std::int32_t idWhoShot, 
   ragdollForce = force;
   ragdollPoint = hitPos;
   ragdollId = id;
-  // Until the level's weapon catalogue answers, a gun id names no known type.
-  GetDamage(std::floor(std::min(dmg, kMaxNetworkDamage)), idWhoShot, DamageType::NoType);
+  GetDamage(std::floor(std::min(dmg, kMaxNetworkDamage)), idWhoShot, Weapons::GetType(gunID));
 }
 
 void Qek_PlayerBehaviour::ApplyBlindNetwork(float time, std::int32_t gunID, engine::Vector3 shotPos,
