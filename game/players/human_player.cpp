@@ -9,6 +9,7 @@
 #include "game/foundation/game_data.h"
 #include "game/match/kz_net_extensions.h"
 #include "game/players/damage_trigger.h"
+#include "game/players/kz_draw_name.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
 
@@ -51,6 +52,7 @@ void HumanPlayerComponents::Remap(const engine::CloneMap& map) {
   behaviour = map.Map(behaviour);
   PlayerDamage = map.Map(PlayerDamage);
   DamageTrigger = map.Map(DamageTrigger);
+  DrawName = map.Map(DrawName);
 }
 
 const engine::net::Player* HumanPlayer::Owner() const {
@@ -143,6 +145,10 @@ void HumanPlayer::CreateObject() {
   dropMade_ = true;
   client.CreateRoomObject(ammo.refName(), transform().position() + engine::Vector3{0.0f, 0.5f, 0.0f},
                           transform().rotation(), 0);
+}
+
+void HumanPlayer::OnDeath() {
+  if (kz_DrawName* tag = components.DrawName.get()) tag->DestroyUI();
 }
 
 void HumanPlayer::DestroyStep() { EventManager::OnLeavePlayer(this); }

@@ -25,6 +25,7 @@
 namespace game {
 
 class DamageTrigger;
+class kz_DrawName;
 class kz_PlayerDamage;
 
 // The parts of a player object, set on the template; no code fills them.
@@ -45,6 +46,8 @@ struct HumanPlayerComponents {
   engine::Ref<game::kz_PlayerDamage> PlayerDamage;
   // The run-over sensor.
   engine::Ref<game::DamageTrigger> DamageTrigger;
+  // The name tag.
+  engine::Ref<game::kz_DrawName> DrawName;
 
   void Remap(const engine::CloneMap& map);
 };
@@ -81,8 +84,8 @@ class HumanPlayer : public Player {
   // The rest of his health, from nobody or from the one named.
   void Busted() override;
   void Busted(int damager, DamageType damageType) override;
-  // On remote copies at his death; the name tag and the map marker come with their parts.
-  void OnDeath() override {}
+  // On remote copies at his death: the name tag goes (the map marker comes with its part).
+  void OnDeath() override;
 
   // Remote call to the master: the ammunition drop where the dying owner fell, once.
   void CreateObject();
