@@ -26,6 +26,7 @@ using engine::render::Mesh;
 
 constexpr float kAngularDrag = 0.05f;
 constexpr int kChassisSubdivisions = 5;  // per face edge: 6 faces of 6 x 6 vertices
+constexpr int kCabinSubdivisions = 3;    // 6 faces of 4 x 4 vertices
 constexpr int kWheelSegments = 16;
 constexpr float kWheelWidth = 0.25f;
 constexpr float kGroundClearance = 0.2f;
@@ -40,8 +41,8 @@ constexpr float kWheelCameraBehindAxle = 0.4f;
 
 // A box of `size` centred on `centre`, each face a grid of n x n quads with its own vertices,
 // so a dent moves the face it hits.
-std::shared_ptr<Mesh> SubdividedBox(Vector3 centre, Vector3 size, int n) {
-  auto mesh = std::make_shared<Mesh>("Chassis");
+std::shared_ptr<Mesh> SubdividedBox(const char* name, Vector3 centre, Vector3 size, int n) {
+  auto mesh = std::make_shared<Mesh>(name);
   std::vector<Vector3> vertices;
   std::vector<int> triangles;
   const Vector3 half = size * 0.5f;
@@ -253,8 +254,13 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
 
   GameObject* chassis = Child(root, "Chassis", Vector3::zero);
   chassis->AddComponent<engine::render::MeshFilter>(
-      SubdividedBox({0.0f, kGroundClearance + size.y * 0.5f, 0.0f}, size, kChassisSubdivisions));
+      SubdividedBox("Chassis", {0.0f, kGroundClearance + size.y * 0.5f, 0.0f}, size, kChassisSubdivisions));
   chassis->AddComponent<engine::render::MeshRenderer>();
+  // The cabin's own dentable mesh over its collider.
+  GameObject* cabinModel = Child(root, "Cabin", Vector3::zero);
+  cabinModel->AddComponent<engine::render::MeshFilter>(
+      SubdividedBox("Cabin", cabin->center(), cabin->size(), kCabinSubdivisions));
+  cabinModel->AddComponent<engine::render::MeshRenderer>();
 
   // The engine's wheel object marks full compression and the suspension rests at travel =
   // target, so each model sits that much above the centre it should rest at.

@@ -80,6 +80,22 @@ void AddVehicleTemplates(engine::AppContent& app) {
     return go;
   });
   app.AddTemplate(kDrivingCameraTemplate, [] { return DrivingCamera(); });
+  // A short burst of orange sparks that plays once where a car's body hits hard.
+  app.AddTemplate(kContactSparksTemplate, [] {
+    GameObject* go = GameObject::Create(kContactSparksTemplate);
+    auto* sparks = go->AddComponent<engine::render::ParticleSystem>();
+    sparks->main().loop = false;
+    sparks->main().duration = 0.1f;
+    sparks->main().startLifetime = 0.4f;
+    sparks->main().startSpeed = 6.0f;
+    sparks->main().startSize = 0.05f;
+    sparks->main().startColor = Color{1.0f, 0.55f, 0.1f, 1.0f};
+    sparks->main().playOnAwake = false;
+    sparks->emission().rateOverTime = 300.0f;
+    sparks->emission().enabled = false;
+    go->AddComponent<engine::render::ParticleSystemRenderer>();
+    return go;
+  });
 }
 
 }  // namespace content

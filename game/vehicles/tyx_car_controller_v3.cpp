@@ -227,6 +227,7 @@ void Tyx_CarControllerV3::CreationStep() {
   ApplyBehaviorPreset();
   SetTorqueCurves();
   CreateSounds();
+  if (useDamage) DamageSetUp();
 }
 
 void Tyx_CarControllerV3::ApplyBehaviorPreset() {
@@ -343,6 +344,7 @@ void Tyx_CarControllerV3::FrameStep() {
   }
   WindAndBrakeSounds();
   UpsideDownReset(dt);
+  if (useDamage) Repair(dt);
   TurnSteeringWheel();
   indicatorTimer += dt;
   const float gas = _gasInput();
@@ -524,6 +526,9 @@ void Tyx_CarControllerV3::ClonedStep(const engine::CloneMap& map) {
   COM = map.Map(COM);
   allContactParticles = map.Map(allContactParticles);
   chassis = map.Map(chassis);
+  for (auto& filter : deformableMeshFilters) filter = map.Map(filter);
+  for (auto& sparks : contactSparkeList) sparks = map.Map(sparks);
+  crashSound = map.Map(crashSound);
   reversingSound = map.Map(reversingSound);
   gearShiftingSound = map.Map(gearShiftingSound);
   turboSound = map.Map(turboSound);
