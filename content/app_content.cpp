@@ -6,6 +6,7 @@
 #include "content/player_templates.h"
 #include "content/thumb_templates.h"
 #include "content/vehicle_templates.h"
+#include "content/weapon_templates.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -50,8 +51,9 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterVehicleContent(*app);
   game::RegisterMetaContent(*app);
   game::RegisterHudContent(*app);
-  // The weapon assets.
+  // The weapon assets and model templates.
   game::RegisterWeaponsContent(*app);
+  AddWeaponTemplates(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);

@@ -45,8 +45,9 @@ inline std::shared_ptr<engine::AppContent> ArenaContent() {
 // One device in an offline room with the arena loaded.
 class ArenaTest : public test_support::DeviceFixture {
  protected:
+  virtual std::shared_ptr<engine::AppContent> Content() { return ArenaContent(); }
   void SetUp() override {
-    Start({}, ArenaContent());
+    Start({}, Content());
     game::GameData::Init();
     engine::net::Client::Current().SetNickname("solo");
     ASSERT_TRUE(test_support::JoinOfflineRoom(device()));
