@@ -72,8 +72,7 @@ void kz_DrawName::StartStep() {
     if (images.size() > 1) HealthBar = images[1];
     if (engine::Transform* markObject = tag->transform().Find(Mark)) {
       mark = markObject->gameObject().GetComponent<engine::ui::Image>();
-      const bool shown = Player && Player->team == Team::Gang && LocalTeam() == Team::Police;
-      markObject->gameObject().SetActive(shown);
+      RefreshMark();
     }
   }
   mockName_ = kz_Lobby::GeneratePlayerName();
@@ -82,9 +81,20 @@ void kz_DrawName::StartStep() {
 
 engine::Routine kz_DrawName::UpdateTag() {
   while (true) {
+    RefreshMark();
     Place();
     co_await engine::NextFrame{};
   }
+}
+
+// A police viewer sees the mark over every gangster. The viewer's team is read again each
+// frame: a player who joins by quick play receives the others' copies before his spawn picks his
+// team, and a mark decided once at the tag's start would stay off over them for the whole round.
+void kz_DrawName::RefreshMark() {
+  if (!mark) return;
+  const bool shown = Player && Player->team == Team::Gang && LocalTeam() == Team::Police;
+  engine::GameObject& object = mark->gameObject();
+  if (object.activeSelf() != shown) object.SetActive(shown);
 }
 
 void kz_DrawName::Place() {

@@ -70,6 +70,7 @@ class kz_DrawName : public kz_NetHelper {
  private:
   engine::Routine UpdateTag();
   // One frame of the tag against the rendering camera.
+  void RefreshMark();
   void Place();
   void RemoveTag();
 

@@ -164,6 +164,18 @@ TEST_F(NameTagTest, OnlyAPoliceViewerSeesTheMarkOverAGangster) {
     engine::Destroy(p->gameObject());
     Frames(1);
   }
+
+  // A quick-play joiner receives the others' copies before his spawn picks his team: their tags
+  // follow the choice.
+  WriteChoice(0, Team::Default);
+  Frames(1);
+  game::HumanPlayer* gangster = RemoteOf(Team::Gang);
+  LookFrom(Tag(*gangster), 10);
+  EXPECT_FALSE(Tag(*gangster).mark->gameObject().activeSelf());
+  WriteChoice(0, Team::Police);
+  Frames(2);
+  EXPECT_TRUE(Tag(*gangster).mark->gameObject().activeSelf());
+  EXPECT_TRUE(Tag(*gangster).mark->enabled());
 }
 
 TEST_F(NameTagTest, TheBarIsTheHealthOnFoot) {
