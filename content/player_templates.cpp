@@ -27,6 +27,7 @@
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/kz_player_net.h"
+#include "game/players/kz_player_movement.h"
 #include "game/players/kz_player_sync.h"
 #include "game/players/mock_player.h"
 #include "game/players/player_helpers.h"
@@ -470,6 +471,9 @@ GameObject* BuildPlayer() {
   damage->painClip = engine::AssetRef<engine::audio::AudioClip>("Players/Pain");
   auto* runOverSensor = runOver->AddComponent<game::DamageTrigger>();
   runOverSensor->mask = engine::LayerMask::GetMask({"Car"});
+  // The keyboard walker, switched off: it would move the hub's capsule. Platforms and force
+  // areas still ask it whether this is the local player and leave their values with it.
+  root->AddComponent<game::kz_PlayerMovement>()->SetEnabled(false);
   // The name tag: on the root before the player.
   game::kz_DrawName* nameTag = AddNameTag(*root);
   auto* player = root->AddComponent<game::HumanPlayer>();
