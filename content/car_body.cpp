@@ -27,6 +27,7 @@ using engine::render::Mesh;
 constexpr float kAngularDrag = 0.05f;
 constexpr int kChassisSubdivisions = 5;  // per face edge: 6 faces of 6 x 6 vertices
 constexpr int kCabinSubdivisions = 3;    // 6 faces of 4 x 4 vertices
+const Vector3 kCaliperSize{0.1f, 0.2f, 0.15f};
 constexpr int kWheelSegments = 16;
 constexpr float kWheelWidth = 0.25f;
 constexpr float kGroundClearance = 0.2f;
@@ -279,6 +280,17 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   engine::Transform* fr = wheel("FR", {x, y, z});
   engine::Transform* rl = wheel("RL", {-x, y, -z});
   engine::Transform* rr = wheel("RR", {x, y, -z});
+  // A brake caliper beside each wheel: it steers and follows the wheel but does not spin.
+  const std::shared_ptr<Mesh> caliperMesh =
+      SubdividedBox("Caliper", {0.0f, tuning.wheelRadius * 0.5f, 0.0f}, kCaliperSize, 1);
+  const auto caliper = [&](const char* name, const engine::Transform* model) {
+    GameObject* brake = Child(root, name, model->localPosition());
+    brake->AddComponent<engine::render::MeshFilter>(caliperMesh);
+    brake->AddComponent<engine::render::MeshRenderer>();
+    return &brake->transform();
+  };
+  engine::Transform* calipers[] = {caliper("BrakeFL", fl), caliper("BrakeFR", fr), caliper("BrakeRL", rl),
+                                   caliper("BrakeRR", rr)};
 
   auto* car = root.AddComponent<game::Tyx_CarControllerV3>();
   CopyTuning(tuning, *car);
@@ -292,6 +304,11 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   for (const auto& w : {car->FrontLeftWheelCollider, car->FrontRightWheelCollider, car->RearLeftWheelCollider,
                         car->RearRightWheelCollider}) {
     ApplyWheelTuning(tuning, w.get());
+  }
+  const engine::Ref<game::Tyx_WheelCollider>* wheels[] = {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider,
+                                                          &car->RearLeftWheelCollider, &car->RearRightWheelCollider};
+  for (int i = 0; i < 4; ++i) {
+    if (game::Tyx_WheelCollider* w = wheels[i]->get()) w->supportModel = calipers[i];
   }
   // The wheel objects the helper made are part of the car's body, on its layer.
   if (engine::Transform* holder = root.transform().Find(game::Tyx_CarControllerV3::kWheelCollidersName)) {

@@ -80,6 +80,22 @@ void AddVehicleTemplates(engine::AppContent& app) {
     return go;
   });
   app.AddTemplate(kDrivingCameraTemplate, [] { return DrivingCamera(); });
+  // The sprung body's joint: the body may only pitch and roll, 3 degrees either way, on a
+  // stiff spring.
+  app.AddTemplate(kChassisJointTemplate, [] {
+    GameObject* go = GameObject::Create(kChassisJointTemplate);
+    go->AddComponent<engine::physics::Rigidbody>();
+    auto* joint = go->AddComponent<engine::physics::ConfigurableJoint>();
+    using Motion = engine::physics::ConfigurableJointMotion;
+    joint->xMotion = joint->yMotion = joint->zMotion = Motion::Locked;
+    joint->angularXMotion = joint->angularZMotion = Motion::Limited;
+    joint->angularYMotion = Motion::Locked;
+    joint->lowAngularXLimit.limit = -3.0f;
+    joint->highAngularXLimit.limit = 3.0f;
+    joint->angularZLimit.limit = 3.0f;
+    joint->angularXDrive = joint->angularYZDrive = engine::physics::JointDrive{20000.0f, 500.0f};
+    return go;
+  });
   // A short burst of orange sparks that plays once where a car's body hits hard.
   app.AddTemplate(kContactSparksTemplate, [] {
     GameObject* go = GameObject::Create(kContactSparksTemplate);

@@ -19,6 +19,10 @@ inline constexpr const char* kDrivingCameraTemplate = "TyxDrivingCamera";
 // The sparks a car plays at a hard hit's contact: 30 orange sparks over 0.1 s, played once.
 inline constexpr const char* kContactSparksTemplate = "TyxContactSparks";
 
+// A body on a configurable joint that lets a car's body mesh pitch and roll a little; used
+// when the settings' chassis joint is switched on.
+inline constexpr const char* kChassisJointTemplate = "TyxChassisJoint";
+
 void AddVehicleTemplates(engine::AppContent& app);
 
 }  // namespace content

@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "game/vehicles/tyx_camera.h"
+#include "game/vehicles/tyx_chassis.h"
 #include "game/vehicles/tyx_create_audio_source.h"
 #include "game/vehicles/tyx_settings.h"
 #include "game/vehicles/tyx_wheel_collider.h"
@@ -228,6 +229,9 @@ void Tyx_CarControllerV3::CreationStep() {
   SetTorqueCurves();
   CreateSounds();
   if (useDamage) DamageSetUp();
+  if (engine::GameObject* body = chassis.get(); body != nullptr && body->GetComponent<Tyx_Chassis>() == nullptr) {
+    body->AddComponent<Tyx_Chassis>();
+  }
 }
 
 void Tyx_CarControllerV3::ApplyBehaviorPreset() {

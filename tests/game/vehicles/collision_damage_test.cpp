@@ -110,11 +110,13 @@ TEST_F(CollisionDamageTest, CreationTakesEveryBodyMeshButTheWheelsAndMakesIdleSp
       EXPECT_FALSE(filter->transform().IsChildOf(*wheel->get())) << names.back();
     }
     // The car's own copy, whose undamaged shape is kept.
-    EXPECT_EQ(filter->mesh()->name, filter->gameObject().name() + " Instance");
+    const std::string& mesh = filter->mesh()->name;
+    EXPECT_TRUE(mesh.size() > 9 && mesh.compare(mesh.size() - 9, 9, " Instance") == 0) << mesh;
     vertices += filter->mesh()->vertices().size();
   }
   EXPECT_NE(std::find(names.begin(), names.end(), "Chassis"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Cabin"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "BrakeFL"), names.end()) << "the calipers beside the wheels";
   EXPECT_LE(vertices, 500u);
   ASSERT_EQ(car->originalMeshData.size(), car->deformableMeshFilters.size());
 
