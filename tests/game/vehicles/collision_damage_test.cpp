@@ -117,6 +117,7 @@ TEST_F(CollisionDamageTest, CreationTakesEveryBodyMeshButTheWheelsAndMakesIdleSp
   EXPECT_NE(std::find(names.begin(), names.end(), "Chassis"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Cabin"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "BrakeFL"), names.end()) << "the calipers beside the wheels";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Lens"), 10) << "the lamps' quads";
   EXPECT_LE(vertices, 500u);
   ASSERT_EQ(car->originalMeshData.size(), car->deformableMeshFilters.size());
 
