@@ -45,6 +45,7 @@ void BuildLevel(const std::string& name) {
   AddMatchObjects(*layout, name);
   AddSpawnPoints(*layout);
   AddRoomObjects();
+  AddKillVolumes(*layout);
 }
 
 }  // namespace

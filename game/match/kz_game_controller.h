@@ -24,6 +24,7 @@
 namespace game {
 
 class HumanPlayer;
+class PursuitController;
 class kz_RoundTime;
 class SpawnManager;
 class Tyx_CarControllerV3;
@@ -47,6 +48,8 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<Tyx_Camera> CarCamera;
   engine::Ref<kz_RoundTime> roundTime;
   engine::Ref<SpawnManager> spawnManager;
+  // The police pursuit timer of the level.
+  engine::Ref<PursuitController> pursuit;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)
