@@ -231,6 +231,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
 
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;
+  AddPursuit(*controller, hud->gameObject());
 
   // Name tags hang in the world; the canvas follows the local player's camera.
   GameObject* world = GameObject::Create("WorldCanvas");

@@ -46,6 +46,7 @@ void BuildLevel(const std::string& name) {
   AddSpawnPoints(*layout);
   AddRoomObjects();
   AddWeaponObjects();
+  AddKillVolumes(*layout);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_player_model.h"
+#include "game/match/player_triggers.h"
 #include "game/players/character_motor.h"
 #include "game/players/damage_trigger.h"
 #include "game/players/fps_input_controller.h"
@@ -255,6 +256,12 @@ game::kz_PlayerModel* CarBody(GameObject& parent, int model) {
   auto* sphere = trigger->AddComponent<physics::SphereCollider>();
   sphere->SetRadius(1.5f);
   sphere->SetIsTrigger(true);
+  // The team's pursuit trigger: police pursue, gangsters see who is near.
+  if (team == game::Team::Police) {
+    trigger->AddComponent<game::PoliceTrigger>();
+  } else {
+    trigger->AddComponent<game::GangTrigger>();
+  }
   return playerModel;
 }
 

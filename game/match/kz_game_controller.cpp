@@ -17,6 +17,7 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/match/pursuit_controller.h"
 #include "game/match/spawn_manager.h"
 #include "game/players/human_player.h"
 #include "game/vehicles/tyx_camera.h"
@@ -72,6 +73,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   CarCamera = map.Map(CarCamera);
   roundTime = map.Map(roundTime);
   spawnManager = map.Map(spawnManager);
+  pursuit = map.Map(pursuit);
   player_ = map.Map(player_);
   currentCar_ = map.Map(currentCar_);
   cameraRendered_ = map.Map(cameraRendered_);

@@ -25,6 +25,7 @@
 namespace game {
 
 class HumanPlayer;
+class PursuitController;
 class kz_RoundTime;
 class SpawnManager;
 class Tyx_CarControllerV3;
@@ -51,6 +52,8 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<SpawnManager> spawnManager;
   // The level's weapon catalogue.
   engine::AssetRef<Weapons> weapons;
+  // The police pursuit timer of the level.
+  engine::Ref<PursuitController> pursuit;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)

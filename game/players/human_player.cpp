@@ -8,6 +8,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_net_extensions.h"
+#include "game/match/player_triggers.h"
 #include "game/players/damage_trigger.h"
 #include "game/players/kz_draw_name.h"
 #include "game/players/kz_player_damage.h"
@@ -100,9 +101,18 @@ void HumanPlayer::CreationStep() {
       renderers = RefsBelow<engine::render::MeshRenderer>(playerModel->gameObject());
     }
     TPSTriggerObject = TeamTriggerOf(playerModel.get());
+    // The body's trigger stays in the hidden car body; the first-person one takes its kind,
+    // layer and tag and pursues (or is pursued) for this player.
+    TPSTrigger = TPSTriggerObject ? TPSTriggerObject->GetComponent<PlayerTrigger>() : nullptr;
+    if (TPSTrigger && FPSTrigger) {
+      FPSTrigger->SetLayer(TPSTriggerObject->layer());
+      FPSTrigger->SetTag(TPSTriggerObject->tag());
+      FPSTrigger->AddComponent(TPSTrigger->GetType());
+    }
   } else {
     playerModel = animator != nullptr ? animator->ActualPlayerModel : engine::Ref<kz_PlayerModel>();
     TPSTriggerObject = TeamTriggerOf(playerModel.get());
+    TPSTrigger = TPSTriggerObject ? TPSTriggerObject->GetComponent<PlayerTrigger>() : nullptr;
     gameObject().SetLayer(engine::LayerMask::NameToLayer("Player"));
     // The body in a car is hidden while the player is on foot; its trigger must not be.
     if (TPSTriggerObject) TPSTriggerObject->transform().SetParent(&transform(), false);
@@ -177,6 +187,7 @@ void HumanPlayer::ClonedStep(const engine::CloneMap& map) {
   for (auto& r : renderers) r = map.Map(r);
   playerModel = map.Map(playerModel);
   TPSTriggerObject = map.Map(TPSTriggerObject);
+  TPSTrigger = map.Map(TPSTrigger);
 }
 
 }  // namespace game

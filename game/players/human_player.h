@@ -27,6 +27,7 @@ namespace game {
 class DamageTrigger;
 class kz_DrawName;
 class kz_PlayerDamage;
+class PlayerTrigger;
 
 // The parts of a player object, set on the template; no code fills them.
 struct HumanPlayerComponents {
@@ -71,6 +72,9 @@ class HumanPlayer : public Player {
   // On a remote copy it stands under the root, so a player on foot can be pursued; it is
   // off while he sits in a car.
   engine::Ref<engine::GameObject> TPSTriggerObject;
+  // The team trigger on that object (police or gang). On the owner's copy the first-person
+  // trigger gets one of the same kind at creation and is the one that acts.
+  engine::Ref<PlayerTrigger> TPSTrigger;
 
   bool IsLocal() const { return isLocal_; }
   void SetIsLocal(bool local) { isLocal_ = local; }
