@@ -1,5 +1,6 @@
 #include "content/app_content.h"
 
+#include "content/audio_content.h"
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
 #include "content/player_templates.h"
@@ -51,6 +52,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);
   AddThumbTemplates(*app);
+  AddRadioTemplate(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/vehicle_scenes.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -46,6 +47,7 @@ void BuildLevel(const std::string& name) {
   AddSpawnPoints(*layout);
   AddRoomObjects();
   AddKillVolumes(*layout);
+  AddRadios(*layout);
 }
 
 }  // namespace
