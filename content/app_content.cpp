@@ -1,5 +1,6 @@
 #include "content/app_content.h"
 
+#include "content/audio_content.h"
 #include "content/car_templates.h"
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
@@ -61,6 +62,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   // The car catalogue and the match cars.
   game::RegisterCarContent(*app);
   AddCarTemplates(*app);
+  AddRadioTemplate(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/legacy_lobby_objects.h"
 #include "content/settings_screen.h"
 #include "content/ui_parts.h"
@@ -249,6 +250,7 @@ engine::SceneStepper BuildMainMenu() {
         popup->popupTransform = &rect;
         popup->title = Label("Title", box, "");
         popup->message = Label("Message", box, "");
+        AddInterfaceSounds(**canvas, false);
         return 1.0f;
       }
     }

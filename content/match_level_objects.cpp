@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/audio_content.h"
 #include "content/match_scenes.h"
 #include "content/settings_screen.h"
 #include "content/thumb_templates.h"
@@ -192,6 +193,7 @@ game::kz_UIManager* Hud() {
   Button("Leave", pauseMenu, centre, {0.0f, -60.0f}, "Leave")
       ->onClick.AddPersistentListener(*manager, game::match_calls::kLeaveRoom);
   AddSettingsScreen(*pauseMenu, *Button("Settings", pauseMenu, centre, {0.0f, 180.0f}, "Settings"));
+  AddInterfaceSounds(*pauseMenu, false);
   pauseMenu->SetActive(false);
 
   auto* pause = hud->AddComponent<game::GamePause>();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/vehicle_scenes.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -47,6 +48,7 @@ void BuildLevel(const std::string& name) {
   AddRoomObjects();
   AddWeaponObjects();
   AddKillVolumes(*layout);
+  AddRadios(*layout);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "game/hud/audio_feedback.h"
 #include "game/vehicles/tyx_skidmarks.h"
 #include "game/vehicles/tyx_camera.h"
 
@@ -57,6 +58,8 @@ GameObject* DrivingCamera() {
   rig->clipMask = rig->occlusionLayerMask;
   // Chases the car's own heading; looking back would face world yaw 180 whatever it does.
   rig->isLookingBack = false;
+  // The in-car sound event follows the rig's first-person view.
+  root->AddComponent<game::AudioManager>();
   return root;
 }
 

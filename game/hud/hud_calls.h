@@ -12,6 +12,8 @@ using engine::CallName;
 inline constexpr CallName<bool> kDoInteraction{"DoInteraction"};  // isOnline
 // The interactive canvas lifts every thumb control to full view for a while.
 inline constexpr CallName<> kHighlightInteractiveElements{"HighlightInteractiveElements"};
+// The sound switch set from a scene control.
+inline constexpr CallName<bool> kSetState{"SetState"};  // on
 // The settings screen's apply button; the settings button uses the screen's "Show".
 inline constexpr CallName<> kApply{"Apply"};
 // The older options screen's controls.
