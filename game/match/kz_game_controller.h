@@ -23,6 +23,7 @@
 
 namespace game {
 
+class FPSCanvas;
 class HumanPlayer;
 class kz_RoundTime;
 class SpawnManager;
@@ -47,6 +48,9 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<Tyx_Camera> CarCamera;
   engine::Ref<kz_RoundTime> roundTime;
   engine::Ref<SpawnManager> spawnManager;
+  // The on-foot touch layer: hidden at level start, at death and for a spectator; shown with
+  // the new player's touch input at each local spawn.
+  engine::Ref<game::FPSCanvas> FPSCanvas;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)
