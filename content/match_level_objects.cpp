@@ -6,6 +6,7 @@
 
 #include "content/audio_content.h"
 #include "content/match_scenes.h"
+#include "content/on_foot_layer.h"
 #include "content/settings_screen.h"
 #include "content/thumb_templates.h"
 #include "content/vehicle_scenes.h"
@@ -21,6 +22,7 @@
 #include "game/foundation/foundation_calls.h"
 #include "game/foundation/game_pause.h"
 #include "game/foundation/gui_group.h"
+#include "game/hud/fps_canvas.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_text_manager.h"
 #include "game/match/kz_net_callbacks.h"
@@ -180,6 +182,9 @@ game::kz_UIManager* Hud() {
 
   AddPlayerPanel(*hud, *manager);
 
+  // The on-foot touch layer, under the thumb controls.
+  AddOnFootLayer(*hud, *manager);
+
   // Thumb controls over world objects: above the on-foot controls, below the pause menu.
   AddInteractiveCanvas(*hud);
 
@@ -234,6 +239,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;
   AddPursuit(*controller, hud->gameObject());
+  controller->FPSCanvas = hud->gameObject().GetComponentInChildren<game::FPSCanvas>(true);
 
   // Name tags hang in the world; the canvas follows the local player's camera.
   GameObject* world = GameObject::Create("WorldCanvas");

@@ -18,6 +18,7 @@
 #include "engine/render/texture.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
+#include "game/hud/player_behaviour.h"
 #include "game/match/kz_player_model.h"
 #include "game/match/player_triggers.h"
 #include "game/players/character_motor.h"
@@ -502,6 +503,11 @@ GameObject* BuildPlayer() {
   player->components.behaviour = hub;
   hub->player = player;
   pickUp->player = player;
+
+  // The interaction scanner rides on the first-person rig, which remote copies switch off.
+  auto* scanner = fps->AddComponent<game::PlayerBehaviour>();
+  scanner->radius = 2.0f;
+  scanner->TPSRadius = 3.5f;
   return root;
 }
 

@@ -24,6 +24,7 @@
 
 namespace game {
 
+class FPSCanvas;
 class HumanPlayer;
 class PursuitController;
 class kz_RoundTime;
@@ -54,6 +55,9 @@ class kz_GameController : public kz_NetHelper {
   engine::AssetRef<Weapons> weapons;
   // The police pursuit timer of the level.
   engine::Ref<PursuitController> pursuit;
+  // The on-foot touch layer: hidden at level start, at death and for a spectator; shown with
+  // the new player's touch input at each local spawn.
+  engine::Ref<game::FPSCanvas> FPSCanvas;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)

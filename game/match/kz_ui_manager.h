@@ -25,6 +25,7 @@ class Sprite;
 namespace game {
 
 class Car;
+class GrenadeButton;
 class HumanPlayer;
 class kz_GameController;
 class kz_PlayerUI;
@@ -61,6 +62,9 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<engine::ui::Text> currentBullets;
   engine::Ref<engine::ui::Text> reloadBullets;
   engine::Ref<GUIGroup> minimap;
+  // The on-foot layer's grenade buttons with their counts.
+  engine::Ref<GrenadeButton> fragGrenades;
+  engine::Ref<GrenadeButton> smokeGrenades;
   engine::Ref<engine::GameObject> sniperCrosshair;
   engine::Ref<kz_GameController> GameManager;  // taken at creation
   // The local player's damage flash and death panel.
