@@ -13,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "game/cars/kz_player_car.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_player_model.h"
@@ -283,6 +284,21 @@ game::kz_PlayerSync* AddPositionSync(GameObject& root, engine::net::NetView& vie
   return sync;
 }
 
+// --- The seat state ----------------------------------------------------------------------
+
+// On foot or driving: the first-person rig and its weapons go while the player sits in a car,
+// the car body shows, and the two input components stop. The motor is never listed: it stays
+// off on foot too.
+game::kz_PlayerCar* AddSeatState(GameObject& root, GameObject& fps, GameObject& weapons, GameObject& carBody) {
+  auto* seat = root.AddComponent<game::kz_PlayerCar>();
+  seat->LocalObjects = &fps;
+  seat->LocalWeaponObjects = &weapons;
+  seat->RemoteObjects = &carBody;
+  seat->PlayerScripts.emplace_back(root.GetComponent<game::FPSInputController>());
+  seat->PlayerScripts.emplace_back(root.GetComponent<game::FPSController>());
+  return seat;
+}
+
 // --- The player object ------------------------------------------------------------------
 
 engine::audio::AudioSource* FxSource(GameObject& root) {
@@ -399,6 +415,7 @@ GameObject* BuildPlayer() {
   damage->painClip = engine::AssetRef<engine::audio::AudioClip>("Players/Pain");
   auto* runOverSensor = runOver->AddComponent<game::DamageTrigger>();
   runOverSensor->mask = engine::LayerMask::GetMask({"Car"});
+  auto* seat = AddSeatState(*root, *fps, *weapons, *carBody);
   auto* player = root->AddComponent<game::HumanPlayer>();
   damage->player = player;
   runOverSensor->player = player;
@@ -417,6 +434,8 @@ GameObject* BuildPlayer() {
   player->components.behaviour = hub;
   hub->player = player;
   pickUp->player = player;
+  seat->Player = player;
+  player->components.PlayerCar = seat;
   return root;
 }
 

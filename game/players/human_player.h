@@ -25,6 +25,7 @@
 namespace game {
 
 class DamageTrigger;
+class kz_PlayerCar;
 class kz_PlayerDamage;
 
 // The parts of a player object, set on the template; no code fills them.
@@ -45,6 +46,8 @@ struct HumanPlayerComponents {
   engine::Ref<game::kz_PlayerDamage> PlayerDamage;
   // The run-over sensor.
   engine::Ref<game::DamageTrigger> DamageTrigger;
+  // The seat state: on foot or driving.
+  engine::Ref<game::kz_PlayerCar> PlayerCar;
 
   void Remap(const engine::CloneMap& map);
 };
@@ -74,8 +77,8 @@ class HumanPlayer : public Player {
   engine::net::NetView* NetView() const { return components.NetView.get(); }
   PlayerPickUpManager* PickUp() const { return components.PickUp.get(); }
 
-  // Driving a car; false until the player has a car seat state.
-  bool IsInsideVehicle() const override { return false; }
+  // Driving a car (the seat state says so).
+  bool IsInsideVehicle() const override;
   // The owner's "Dead" property: out of the match with no life left.
   bool IsDead() const override;
   // The rest of his health, from nobody or from the one named.
