@@ -91,6 +91,10 @@ void VehicleManager::StartStep() {
   Client& client = Client::Current();
   NetView* v = view();
   if (client.IsMasterClient() && v != nullptr && v->IsRoomOwned()) v->TakeOwnership();
+  // A new car stands parked until someone drives it (a kept announcement may have come first).
+  if (!LocalInVehicle && !RemoteInVehicle) {
+    if (Tyx_CarControllerV3* c = Car.controller.get()) c->Activate(false, true, true);
+  }
 }
 
 void VehicleManager::EnableStep() {

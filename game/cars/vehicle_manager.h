@@ -20,11 +20,11 @@
 #include "engine/net/view.h"
 #include "game/cars/car.h"
 #include "game/match/kz_net_helper.h"
+#include "game/players/player.h"
 
 namespace game {
 
 class HumanPlayer;
-class Player;
 
 // The actor whose call is being received, or the local actor for a direct call.
 int CallSenderActor();
