@@ -10,6 +10,8 @@
 #include "cars_fixture.h"
 #include "engine/net/client.h"
 #include "game/cars/cars_calls.h"
+#include "game/players/fps_input_controller.h"
+#include "game/players/kz_player_damage.h"
 #include "seat_fixture.h"
 #include "sim/harness.h"
 
@@ -211,6 +213,31 @@ TEST_F(SeatScenario, ForgedAnnouncementsAndCarEventsChangeNothing) {
                                                                    std::to_string(actor_[2]) + " refused"));
     EXPECT_TRUE(D(0).log().Contains(engine::LogLevel::Warning, "\"NetworkCarEvent\" from actor " +
                                                                    std::to_string(actor_[2]) + " refused"));
+  });
+}
+
+TEST_F(SeatScenario, ADriverWhoDiesInHisCarLeavesItAndHisCopiesStayDown) {
+  Start(3);
+  Enter(1);
+  harness_.RunFor(1.0);
+  On(1, [&] { PlayerOf(1, 1)->components.PlayerDamage->Kill(); });
+  harness_.RunFor(1.5);
+  ExpectEmpty(3);
+  for (int i : {0, 2}) {
+    SCOPED_TRACE("device " + std::to_string(i));
+    On(i, [&] {
+      game::HumanPlayer* b = PlayerOf(i, 1);
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->components.PlayerDamage->IsDead());
+      EXPECT_FALSE(b->components.PlayerCar->IsInVehicle);
+      EXPECT_FALSE(b->components.CharacterController->enabled());
+      EXPECT_FALSE(b->components.behaviour->isActive);
+    });
+  }
+  On(1, [&] {
+    const game::kz_PlayerCar& seat = *PlayerOf(1, 1)->components.PlayerCar;
+    EXPECT_FALSE(seat.IsInVehicle);
+    EXPECT_FALSE(PlayerOf(1, 1)->GetComponent<game::FPSInputController>()->enabled()) << "no on-foot scripts back";
   });
 }
 
