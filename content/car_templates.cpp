@@ -4,7 +4,11 @@
 #include "engine/core/object.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "game/cars/kz_vehicle_enter_trigger.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
+#include "game/vehicles/tyx_camera_config.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
 
 namespace content {
 
@@ -24,6 +28,53 @@ constexpr MatchCarBody kMatchCars[] = {
 
 std::string TemplateName(const std::string& name, bool bot) { return "Car_" + name + (bot ? "_Bot" : ""); }
 
+engine::GameObject* Child(engine::GameObject& parent, const char* name, engine::Vector3 localPosition) {
+  engine::GameObject* child = engine::GameObject::Create(name);
+  child->transform().SetParent(&parent.transform(), false);
+  child->transform().SetLocalPosition(localPosition);
+  child->SetLayer(parent.layer());
+  return child;
+}
+
+// --- Entering and leaving -------------------------------------------------------------------
+
+// The driver's seat, the steering-wheel point, the exit point beside the driver's door and the
+// enter zone around the body, with the car's manager and its record.
+void AddSeating(engine::GameObject& root, game::Tyx_CarControllerV3& controller, engine::Vector3 size) {
+  constexpr float kSeatFromCentre = 0.37f;   // left of the centre line
+  constexpr float kSeatHeightShare = 0.35f;  // of the body height
+  constexpr float kSeatAhead = 0.1f;         // of mid-wheelbase
+  const engine::Vector3 seat{-kSeatFromCentre, size.y * kSeatHeightShare, kSeatAhead};
+  engine::GameObject* holder = Child(root, "PlayerHolder", seat);
+  engine::GameObject* wheel = Child(*holder, "SteeringWheelPoint", {0.0f, 0.5f, 0.45f});
+  engine::GameObject* exit = Child(root, "ExitPoint", {-(size.x * 0.5f + 1.0f), seat.y, seat.z});
+
+  auto* manager = root.AddComponent<game::VehicleManager>();
+  manager->PlayerVisibleInside = true;
+  manager->steeringHandSpace = 0.1f;
+  manager->steeringWheelMaxAngle = 90.0f;
+  manager->PlayerHolder = &holder->transform();
+  manager->SteeringWheelPoint = &wheel->transform();
+  manager->ExitPoint = &exit->transform();
+  game::Car& car = manager->Car;
+  car.controller = &controller;
+  car.vehicleManager = manager;
+  car.cameraConfig = root.GetComponent<game::Tyx_CameraConfig>();
+  car.netView = root.GetComponent<engine::net::NetView>();
+  car.rigidbody = root.GetComponent<engine::physics::Rigidbody>();
+  car.transform = &root.transform();
+  car.gameObject = &root;
+
+  // Wider by 3 m, longer by 1 m and higher by 2 m than the body; the exit point lies inside.
+  engine::GameObject* zone = Child(root, "EnterZone", {0.0f, size.y * 0.5f, 0.0f});
+  const int carLayer = engine::LayerMask::NameToLayer("Car");
+  if (carLayer >= 0) zone->SetLayer(carLayer);
+  auto* box = zone->AddComponent<engine::physics::BoxCollider>();
+  box->SetSize({size.x + 3.0f, size.y + 2.0f, size.z + 1.0f});
+  box->SetIsTrigger(true);
+  zone->AddComponent<game::kz_VehicleEnterTrigger>()->Vehicle = manager;
+}
+
 }  // namespace
 
 const MatchCarBody* MatchCarBodies(int& count) {
@@ -35,7 +86,9 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
   engine::GameObject* root = engine::GameObject::Create(TemplateName(name, bot));
   // The bot version takes the body builder's AI option once the team AI driver exists; until
   // then both versions are the same parked body.
-  if (BuildCarBody(*root, body) == nullptr) {
+  const game::CarBodyTuning* tuning = LoadCarBodyTuning(body);
+  game::Tyx_CarControllerV3* controller = tuning != nullptr ? BuildCarBody(*root, *tuning) : nullptr;
+  if (controller == nullptr) {
     engine::Destroy(root);
     return nullptr;
   }
@@ -46,6 +99,7 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
     if (tag == nullptr) tag = collider->gameObject().AddComponent<game::ImpactTag>();
     tag->type = game::ImpactType::Metal;
   }
+  AddSeating(*root, *controller, tuning->size);
   root->SetTag("Untagged");
   return root;
 }

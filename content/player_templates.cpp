@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "game/cars/kz_player_car.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
 #include "game/hud/player_behaviour.h"
@@ -363,6 +364,21 @@ GameObject* BuildBotBody(game::Team team) {
   return root;
 }
 
+// --- The seat state ----------------------------------------------------------------------
+
+// On foot or driving: the first-person rig and its weapons go while the player sits in a car,
+// the car body shows, and the two input components stop. The motor is never listed: it stays
+// off on foot too.
+game::kz_PlayerCar* AddSeatState(GameObject& root, GameObject& fps, GameObject& weapons, GameObject& carBody) {
+  auto* seat = root.AddComponent<game::kz_PlayerCar>();
+  seat->LocalObjects = &fps;
+  seat->LocalWeaponObjects = &weapons;
+  seat->RemoteObjects = &carBody;
+  seat->PlayerScripts.emplace_back(root.GetComponent<game::FPSInputController>());
+  seat->PlayerScripts.emplace_back(root.GetComponent<game::FPSController>());
+  return seat;
+}
+
 // --- The player object ------------------------------------------------------------------
 
 engine::audio::AudioSource* FxSource(GameObject& root) {
@@ -484,6 +500,7 @@ GameObject* BuildPlayer() {
   root->AddComponent<game::kz_PlayerMovement>()->SetEnabled(false);
   // The name tag: on the root before the player.
   game::kz_DrawName* nameTag = AddNameTag(*root);
+  auto* seat = AddSeatState(*root, *fps, *weapons, *carBody);
   auto* player = root->AddComponent<game::HumanPlayer>();
   player->components.DrawName = nameTag;
   damage->player = player;
@@ -508,6 +525,8 @@ GameObject* BuildPlayer() {
   auto* scanner = fps->AddComponent<game::PlayerBehaviour>();
   scanner->radius = 2.0f;
   scanner->TPSRadius = 3.5f;
+  seat->Player = player;
+  player->components.PlayerCar = seat;
   return root;
 }
 

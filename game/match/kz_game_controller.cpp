@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/net/client.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/scene_service.h"
@@ -78,7 +79,8 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   pursuit = map.Map(pursuit);
   FPSCanvas = map.Map(FPSCanvas);
   player_ = map.Map(player_);
-  currentCar_ = map.Map(currentCar_);
+  VehicleToEnter = map.Map(VehicleToEnter);
+  currentCar.Remap(map);
   cameraRendered_ = map.Map(cameraRendered_);
 }
 
@@ -92,9 +94,13 @@ void kz_GameController::CreationStep() {
 void kz_GameController::EnableStep() {
   kz_NetHelper::EnableStep();
   Subscribe();
+  EventManager::onLocalEnterCar().Subscribe(this, &kz_GameController::OnLocalEnterCar);
+  EventManager::onLocalExitCar().Subscribe(this, &kz_GameController::OnLocalExitCar);
 }
 
 void kz_GameController::DisableStep() {
+  EventManager::onLocalEnterCar().Unsubscribe(this, &kz_GameController::OnLocalEnterCar);
+  EventManager::onLocalExitCar().Unsubscribe(this, &kz_GameController::OnLocalExitCar);
   Unsubscribe();
   Service::Release(*this);
   kz_NetHelper::DisableStep();
@@ -126,24 +132,28 @@ void kz_GameController::Unsubscribe() {
   hub->OnDisconnect.Unsubscribe(this, &kz_GameController::OnDisconnected);
 }
 
-Tyx_CarControllerV3* kz_GameController::CurrentCar() const { return currentCar_.get(); }
+const Car* kz_GameController::CurrentCar() const {
+  return currentCar.gameObject || currentCar.controller ? &currentCar : nullptr;
+}
 
-void kz_GameController::SetCurrentCar(Tyx_CarControllerV3* car) {
-  currentCar_ = car;
-  Tyx_SceneManager::Instance()->activePlayerVehicle = car;
+void kz_GameController::SetCurrentCar(const Car* car) {
+  currentCar = car != nullptr ? *car : Car{};
+  Tyx_SceneManager::Instance()->activePlayerVehicle = currentCar.controller.get();
 }
 
 void kz_GameController::ShowCarCamera(bool shown) {
   if (CarCamera) CarCamera->gameObject().SetActive(shown);
 }
 
-void kz_GameController::OnLocalEnterCar(Tyx_CarControllerV3* car) {
-  if (CarCamera) CarCamera->playerCar = car;
-  Tyx_SceneManager::Instance()->RegisterPlayer(car);
+void kz_GameController::OnLocalEnterCar(Car* car) {
+  Tyx_CarControllerV3* controller = car != nullptr ? car->controller.get() : nullptr;
+  if (CarCamera) CarCamera->playerCar = controller;
+  Tyx_SceneManager::Instance()->RegisterPlayer(controller);
   ShowCarCamera(true);
 }
 
-void kz_GameController::OnLocalExitCar() {
+void kz_GameController::OnLocalExitCar(engine::Transform* player) {
+  (void)player;
   // Deregistered while the registry still holds the car: with none it would leave the
   // driving camera on the car the player left.
   ShowCarCamera(false);

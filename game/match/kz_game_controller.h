@@ -19,6 +19,7 @@
 #include "engine/core/resources.h"
 #include "engine/net/types.h"
 #include "engine/render/camera.h"
+#include "game/cars/car.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_net_helper.h"
 
@@ -32,6 +33,7 @@ class SpawnManager;
 class Tyx_CarControllerV3;
 class Tyx_Camera;
 class Weapons;
+class VehicleManager;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -66,13 +68,18 @@ class kz_GameController : public kz_NetHelper {
   int policeScores = 0;
   int gangScores = 0;
 
-  // The car the local player drives (its vehicle controller; null on foot). Setting it makes
-  // it the vehicle layer's player vehicle, or none when cleared; the level start clears it.
-  Tyx_CarControllerV3* CurrentCar() const;
-  void SetCurrentCar(Tyx_CarControllerV3* car);
-  // The local player got into `car` / out of the car he drove.
-  void OnLocalEnterCar(Tyx_CarControllerV3* car);
-  void OnLocalExitCar();
+  // The car whose enter zone the local player stands in (none elsewhere); the enter and exit
+  // buttons act on it.
+  engine::Ref<VehicleManager> VehicleToEnter;
+  // The car the local player drives, null on foot. The controller keeps a copy of the car's
+  // record (its handles), so a car that is gone reads as none. Setting it makes the car's
+  // controller the vehicle layer's player vehicle, or none when cleared; the level start
+  // clears it.
+  const Car* CurrentCar() const;
+  void SetCurrentCar(const Car* car);
+  // The local player got into `car` / out of the car he drove (the events of EventManager).
+  void OnLocalEnterCar(Car* car);
+  void OnLocalExitCar(engine::Transform* player = nullptr);
   // Switches the driving camera's object on or off (nothing without one).
   void ShowCarCamera(bool shown);
 
@@ -130,7 +137,7 @@ class kz_GameController : public kz_NetHelper {
   void Unsubscribe();
 
   engine::Ref<engine::GameObject> player_;
-  engine::Ref<Tyx_CarControllerV3> currentCar_;
+  Car currentCar;
   engine::Ref<engine::Component> cameraRendered_;  // an engine::render::Camera
   engine::Ref<engine::Component> hub_;             // the kz_NetCallbacks subscribed to
   bool returning_ = false;                         // the return scene is being loaded

@@ -12,6 +12,7 @@
 #include "engine/net/client.h"
 #include "engine/physics/physics.h"
 #include "game/cars/car_settings.h"
+#include "game/cars/kz_player_car.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_net_extensions.h"
@@ -369,6 +370,10 @@ bool SpawnManager::SpawnPlayer(Vector3 position, Quaternion rotation, Vector3 ca
     return false;
   }
   if (oldPlayer != nullptr) {
+    // A player in a car gets out first, so the car is free on every device.
+    if (auto* seat = oldPlayer->GetComponent<kz_PlayerCar>(); seat != nullptr && seat->IsPlayerInsideVehicle()) {
+      seat->ExitVehicle();
+    }
     // Every copy of the old player goes; a plain local object goes here only.
     if (engine::net::NetView::Of(*oldPlayer) != nullptr && client.IsInRoom()) {
       client.Destroy(*oldPlayer);

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/net/client.h"
+#include "game/cars/kz_player_car.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_net_extensions.h"
@@ -54,6 +55,12 @@ void HumanPlayerComponents::Remap(const engine::CloneMap& map) {
   PlayerDamage = map.Map(PlayerDamage);
   DamageTrigger = map.Map(DamageTrigger);
   DrawName = map.Map(DrawName);
+  PlayerCar = map.Map(PlayerCar);
+}
+
+bool HumanPlayer::IsInsideVehicle() const {
+  const kz_PlayerCar* seat = components.PlayerCar.get();
+  return seat != nullptr && seat->IsDriving();
 }
 
 const engine::net::Player* HumanPlayer::Owner() const {

@@ -26,6 +26,7 @@ namespace game {
 
 class DamageTrigger;
 class kz_DrawName;
+class kz_PlayerCar;
 class kz_PlayerDamage;
 class PlayerTrigger;
 
@@ -49,6 +50,8 @@ struct HumanPlayerComponents {
   engine::Ref<game::DamageTrigger> DamageTrigger;
   // The name tag.
   engine::Ref<game::kz_DrawName> DrawName;
+  // The seat state: on foot or driving.
+  engine::Ref<game::kz_PlayerCar> PlayerCar;
 
   void Remap(const engine::CloneMap& map);
 };
@@ -81,8 +84,8 @@ class HumanPlayer : public Player {
   engine::net::NetView* NetView() const { return components.NetView.get(); }
   PlayerPickUpManager* PickUp() const { return components.PickUp.get(); }
 
-  // Driving a car; false until the player has a car seat state.
-  bool IsInsideVehicle() const override { return false; }
+  // Driving a car (the seat state says so).
+  bool IsInsideVehicle() const override;
   // The owner's "Dead" property: out of the match with no life left.
   bool IsDead() const override;
   // The rest of his health, from nobody or from the one named.

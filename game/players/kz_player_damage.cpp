@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/net/client.h"
 #include "engine/physics/physics.h"
+#include "game/cars/kz_player_car.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
@@ -175,7 +177,15 @@ void kz_PlayerDamage::OnDeath(int killerID, DamageType deathCause) {
   }
 
   EventManager::OnLocalPlayerDeath(deathCause == DamageType::Car);
-  // On foot; the seats of a car are the cars' to empty.
+  if (kz_PlayerCar* seat = p != nullptr ? p->components.PlayerCar.get() : nullptr; seat != nullptr && seat->IsInVehicle) {
+    // The driver leaves his car dead; the body seen in it falls beside the seat.
+    VehicleManager* car = seat->Vehicle.get();
+    const engine::Vector3 driver = car != nullptr ? car->DriverPosition : engine::Vector3::zero;
+    if (car != nullptr) car->OnExit(true);
+    if (engine::GameObject* body = playerNet ? playerNet->RemoteObject.get() : nullptr) {
+      body->transform().SetPosition(body->transform().position() + driver * 2.0f);
+    }
+  }
   if (p != nullptr && p->FPSObject) p->FPSObject->gameObject().SetActive(false);
 
   Client& client = Client::Current();

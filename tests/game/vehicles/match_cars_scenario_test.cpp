@@ -59,14 +59,17 @@ TEST(MatchCarsScenario, TheCurrentCarIsThePlayerVehicle) {
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(registry->activePlayerVehicle.get(), nullptr);  // cleared at the level start
     Tyx_CarControllerV3* car = BuildTestCar(InTheLevel(0.0f));
-    match->OnLocalEnterCar(car);
+    game::Car record;
+    record.controller = car;
+    match->OnLocalEnterCar(&record);
     EXPECT_EQ(registry->activePlayerVehicle.get(), car);
-    match->SetCurrentCar(car);
-    EXPECT_EQ(match->CurrentCar(), car);
+    match->SetCurrentCar(&record);
+    ASSERT_NE(match->CurrentCar(), nullptr);
+    EXPECT_EQ(match->CurrentCar()->controller.get(), car);
     match->OnLocalExitCar();
     EXPECT_EQ(match->CurrentCar(), nullptr);
     EXPECT_EQ(registry->activePlayerVehicle.get(), nullptr);
-    match->SetCurrentCar(car);
+    match->SetCurrentCar(&record);
     EXPECT_EQ(registry->activePlayerVehicle.get(), car);
     match->SetCurrentCar(nullptr);
     EXPECT_EQ(registry->activePlayerVehicle.get(), nullptr);
@@ -85,7 +88,9 @@ TEST(MatchCarsScenario, TheDrivingCameraIsOnOnlyWhileTheLocalPlayerDrives) {
     ASSERT_NE(rig, nullptr) << "the level places its rig";
     EXPECT_FALSE(rig->gameObject().activeSelf()) << "hidden at level start";
     car = BuildTestCar(InTheLevel(0.0f));
-    match->OnLocalEnterCar(car.get());
+    game::Car record;
+    record.controller = car;
+    match->OnLocalEnterCar(&record);
     EXPECT_TRUE(rig->gameObject().activeInHierarchy());
     EXPECT_EQ(Tyx_SceneManager::Instance()->activePlayerCamera.get(), rig) << "its enable registered it";
     EXPECT_EQ(rig->playerCar.get(), car.get());
