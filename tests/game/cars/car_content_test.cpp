@@ -36,6 +36,7 @@ void ExpectMatchCar(const GameObject& car, const std::string& name) {
   const auto colliders = car.GetComponentsInChildren<engine::physics::Collider>(true);
   EXPECT_FALSE(colliders.empty()) << name;
   for (const engine::physics::Collider* collider : colliders) {
+    if (collider->isTrigger()) continue;  // the enter zone is no surface
     EXPECT_EQ(game::ImpactTag::TypeValue(collider->gameObject().GetComponent<game::ImpactTag>()),
               game::ImpactType::Metal)
         << name << " " << collider->gameObject().name();

@@ -68,7 +68,7 @@ class MatchCarsScenario : public ::testing::Test {
     const NetView* view = Car(i, id);
     ASSERT_NE(view, nullptr) << "device " << i;
     EXPECT_EQ(view->templateName(), "Car_PoliceSedan");
-    EXPECT_TRUE(view->IsRoomOwned());
+    EXPECT_TRUE(view->IsRoomObject());  // the master takes it over once it has started
     const engine::ValueArray& data = view->creationData();
     ASSERT_EQ(data.size(), 3u) << "device " << i;
     ASSERT_TRUE(data[0].Is<std::uint8_t>()) << data[0].ToString();

@@ -179,7 +179,8 @@ TEST_F(SpawnScenario, TheMasterSpawnsFirstAndTheOthersFollowInNameOrder) {
     const std::map<int, NetView*> cars = CarsOn(d);
     ASSERT_EQ(cars.size(), 3u) << "device " << d;
     for (const auto& [owner, view] : cars) {
-      EXPECT_TRUE(view->IsRoomOwned());
+      // A room object, which the master takes over once the car has started.
+      EXPECT_TRUE(view->IsRoomObject());
       EXPECT_EQ(view->templateName(), "Car_Starter");
       EXPECT_EQ(view->creationData()[0].Get<std::uint8_t>(), static_cast<std::uint8_t>(TeamOf(d, owner)));
       EXPECT_EQ(view->creationData()[1].Get<std::int32_t>(), -1);
