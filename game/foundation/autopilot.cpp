@@ -58,9 +58,13 @@ void Autopilot::SetQuickPlay(double delaySeconds, int matches) {
   matches_ = std::max(0, matches);
 }
 
-void Autopilot::Tap(engine::GameObject& control) {
+engine::Vector2 Autopilot::ScreenCentre(engine::GameObject& control) {
   const auto corners = engine::ui::RectOf(control).GetWorldCorners();
-  fingerAt_ = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
+
+void Autopilot::Tap(engine::GameObject& control) {
+  fingerAt_ = ScreenCentre(control);
   engine::input::DeviceInput::Of(device_).InjectTouchBegin(kFinger, fingerAt_);
   fingerDown_ = true;
 }

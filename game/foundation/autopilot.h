@@ -54,6 +54,8 @@ class Autopilot {
   void FingerMove(int finger, engine::Vector2 point);
   void FingerUp(int finger);
   bool IsFingerDown(int finger) const { return fingers_.contains(finger); }
+  // The middle of a control on the screen, where a finger touches it.
+  static engine::Vector2 ScreenCentre(engine::GameObject& control);
   // Where a finger that is down touches.
   engine::Vector2 FingerAt(int finger) const;
   // The generator of the steps' choices.

@@ -64,11 +64,6 @@ constexpr float kTeleport = 5.0f;
 constexpr float kWalkSpeed = 6.0f;
 constexpr float kMaxLead = 3.0f;
 
-Vector2 Centre(engine::GameObject& control) {
-  const auto corners = ui::RectOf(control).GetWorldCorners();
-  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-}
-
 // The screen rectangle of a control: x, y the lower left corner.
 engine::Rect ScreenRect(engine::GameObject& control) {
   const auto corners = ui::RectOf(control).GetWorldCorners();
@@ -334,7 +329,7 @@ void OnFootPilot::Hands(Autopilot& pilot) {
   if (VirtualJoistickV2* stick = layer_.stick.get(); stick != nullptr && stick->JoystickBase) {
     if (stickHeld_) {
       if (!pilot.IsFingerDown(kStickFinger)) {
-        stickCentre_ = Centre(stick->JoystickBase->gameObject());
+        stickCentre_ = Autopilot::ScreenCentre(stick->JoystickBase->gameObject());
         pilot.FingerDown(kStickFinger, stickCentre_);
       } else {
         const float scale = layer_.screen ? layer_.screen->scaleFactor() : 1.0f;
@@ -410,7 +405,7 @@ void OnFootPilot::ButtonHands(Autopilot& pilot) {
     taps_.erase(taps_.begin());
     const auto it = layer_.buttons.find(name);
     if (it == layer_.buttons.end() || !it->second || !it->second->activeInHierarchy()) return;
-    pilot.FingerDown(finger, Centre(*it->second));
+    pilot.FingerDown(finger, Autopilot::ScreenCentre(*it->second));
     tapping_ = name;
     tapFrames_ = 0;
     return;
@@ -418,7 +413,7 @@ void OnFootPilot::ButtonHands(Autopilot& pilot) {
   if (aimWanted_ && !aimDown_) {
     const auto it = layer_.buttons.find(kAim);
     if (it != layer_.buttons.end() && it->second && it->second->activeInHierarchy()) {
-      pilot.FingerDown(finger, Centre(*it->second));
+      pilot.FingerDown(finger, Autopilot::ScreenCentre(*it->second));
       aimDown_ = true;
     }
   } else if (!aimWanted_ && aimDown_) {

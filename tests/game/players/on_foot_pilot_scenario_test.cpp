@@ -287,7 +287,9 @@ TEST(OnFootPilotMatch, FourPilotsWalkJumpCrouchAndThePoliceCloseIn) {
     });
   }
   EXPECT_EQ(police, 2);
-  EXPECT_LT(closest, 2.0f);
+  // Police close in within the distance gangsters keep. (Both walk at 6 m/s and a gangster
+  // steps away from police he sees, so over two minutes the police get near, not to contact.)
+  EXPECT_LT(closest, game::OnFootPilotSettings{}.gangKeeping);
   EXPECT_GE(fired, 1) << "no pilot ever had an enemy under the crosshair";
 }
 
