@@ -9,6 +9,7 @@
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
+#include "game/weapons/qek_weapon_manager.h"
 #include "game/weapons/weapons.h"
 
 namespace game {
@@ -121,6 +122,9 @@ void Qek_PlayerBehaviour::StartStep() {
     // Every copy starts on foot until the player has a car seat state.
     if (engine::GameObject* object = ModelObject()) object->SetActive(true);
     if (thirdPersonPlayerModel) thirdPersonPlayerModel->ThirdPerson();
+    if (Qek_WeaponManagerBase* w = weaponManager.get(); w != nullptr && networkView) {
+      w->SetupManagerOthers(*this, networkView->creationData());
+    }
   }
 }
 
@@ -128,6 +132,9 @@ engine::Routine Qek_PlayerBehaviour::TakeControlWait() {
   if (!IsMine()) co_return;
   while (!thirdPersonPlayerModel) co_await engine::NextFrame{};
   thirdPersonPlayerModel->ThirdPerson();
+  if (Qek_WeaponManagerBase* w = weaponManager.get(); w != nullptr && networkView) {
+    w->SetupManager(*this, networkView->creationData());
+  }
   if (Qek_MouseLookBase* l = Looking()) l->StartLocalPlayer(*this);
 }
 
@@ -146,7 +153,10 @@ void Qek_PlayerBehaviour::FrameStep() {
     if (isController()) {
       if (m != nullptr) m->CalculateMovementUpdate(*this);
       if (Qek_MouseLookBase* l = Looking()) l->CalculateLookUpdate(*this);
+      if (Qek_WeaponManagerBase* w = weaponManager.get()) w->CustomUpdate(*this);
     }
+  } else if (Qek_WeaponManagerBase* w = weaponManager.get()) {
+    w->CustomUpdateOthers(*this);
   }
   if (m != nullptr) m->CalculateFootstepsUpdate(*this);
 }
@@ -160,11 +170,14 @@ void Qek_PlayerBehaviour::LateStep() {
 void Qek_PlayerBehaviour::ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) {
   if (Qek_MovementBase* m = Movement()) m->ExchangeState(*this, stream, info);
   if (Qek_MouseLookBase* l = Looking()) l->ExchangeState(*this, stream, info);
+  if (Qek_WeaponManagerBase* w = weaponManager.get()) w->ExchangeState(*this, stream, info);
 }
 
 // --- Damage ----------------------------------------------------------------------------------
 
-void Qek_PlayerBehaviour::OnAmmoPickUp(int amount) { (void)amount; }
+void Qek_PlayerBehaviour::OnAmmoPickUp(int amount) {
+  if (auto* w = dynamic_cast<Qek_ModernWeaponManager*>(weaponManager.get())) w->OnAmmoPickup(*this, amount);
+}
 
 bool Qek_PlayerBehaviour::AreEnemy(const Qek_PlayerBehaviour& other) const {
   return player && other.player && player->team != other.player->team;

@@ -26,6 +26,7 @@ namespace game {
 
 class HumanPlayer;
 class Qek_PlayerBehaviour;
+class Qek_WeaponManagerBase;
 
 // A weapon animation set and the integer the body's state machine expects for it.
 struct AnimatorSetInformation {
@@ -89,6 +90,9 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   engine::Quaternion recoilApplyRotation = engine::Quaternion::identity;
   RuntimeSlot customMouseLookData;
   engine::Ref<engine::Transform> weaponsGo;
+  // The weapon manager and its record of this player.
+  engine::AssetRef<Qek_WeaponManagerBase> weaponManager;
+  RuntimeSlot customWeaponManagerData;
   engine::Ref<engine::Transform> weaponsHitReactions;
   // Layers that weapon rays and projectiles hit.
   int weaponHitLayers = 0;
