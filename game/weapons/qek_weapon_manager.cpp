@@ -9,6 +9,8 @@
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/weapons/crosshair.h"
+#include "game/weapons/qek_asset_coroutine_helper.h"
+#include "game/weapons/qek_modern_grenade_script.h"
 #include "game/weapons/qek_modern_melee_script.h"
 #include "game/weapons/qek_modern_weapon_script.h"
 #include "game/weapons/weapons.h"
@@ -636,4 +638,97 @@ void Qek_ModernWeaponManager::NetworkPhysicalBulletFired(Qek_PlayerBehaviour& pb
 }
 #undef BC_RELAY
 
+// --- Replace -----------------------------------------------------------------------------------
+
+namespace {
+
+void DestroyObjectsOf(QekRuntimeData* rd) {
+  auto* record = dynamic_cast<Qek_WeaponRuntimeData*>(rd);
+  if (record == nullptr) return;
+  for (const auto& object : record->instantiatedObjects) {
+    if (object) engine::Destroy(object);
+  }
+}
+
+Qek_WeaponBase* CatalogueWeapon(int id) {
+  kz_GameController* controller = kz_GameController::Instance();
+  const Weapons* catalogue = controller != nullptr ? controller->weapons.get() : nullptr;
+  return catalogue != nullptr ? catalogue->GetById(id) : nullptr;
+}
+
+}  // namespace
+
+void Qek_ModernWeaponManager::NetworkReplaceWeapon(Qek_PlayerBehaviour& pb, WeaponPair slot, int weapon, int bulletsLeft,
+                                                   int bulletsLeftToReload, const std::vector<int>& attachments) {
+  (void)attachments;
+  Local* d = LocalRecord(pb);
+  if (d == nullptr) {
+    if (Qek_AssetCoroutineHelper* host = Qek_AssetCoroutineHelper::instance()) {
+      host->StartRoutine(Qek_AssetCoroutineHelper::NetworkReplaceWeaponWait(&pb, slot, weapon));
+    }
+    return;
+  }
+  WeaponReference* old = d->At(slot);
+  Qek_WeaponBase* w = CatalogueWeapon(weapon);
+  if (old == nullptr || w == nullptr) return;
+  DestroyObjectsOf(R(old));
+  HideCrosshair();
+  w->SetupValues(weapon);
+  WeaponReference ref;
+  ref.behaviour = w;
+  ref.runtimeData = w->SetupFirstPerson(pb);
+  if (ref.runtimeData) ref.runtimeData->madeByReplace = true;
+  if (auto* gun = dynamic_cast<WeaponControllerRuntimeData*>(ref.runtimeData.get())) {
+    gun->bulletsLeft = bulletsLeft;
+    gun->bulletsLeftToReload = bulletsLeftToReload;
+  } else if (auto* grenade = dynamic_cast<GrenadeControllerRuntimeData*>(ref.runtimeData.get())) {
+    grenade->amountOfGrenadesLeft = bulletsLeft;
+  }
+  *old = std::move(ref);
+  w->SetupThirdPerson(pb, dynamic_cast<Qek_ModernWeaponScript*>(w), old->runtimeData.get());
+  if (d->currentWeapon == slot) {
+    w->DrawWeapon(pb, R(old));
+    d->switchPhase = 1;
+    d->switchInProgress = true;
+    d->switchNextEnd = Now() + w->drawTime;
+  }
+}
+
 }  // namespace game
+
+engine::Routine game::Qek_AssetCoroutineHelper::NetworkReplaceWeaponWait(engine::Ref<Qek_PlayerBehaviour> pb,
+                                                                         std::array<int, 2> slot, int weapon) {
+  using namespace game;
+  // The player's copy and its manager record.
+  while (pb && pb->customWeaponManagerData.empty()) co_await engine::NextFrame{};
+  if (!pb) co_return;
+  if (pb->customWeaponManagerData.As<Remote>() == nullptr) co_return;
+  // The weapon at the slot.
+  while (pb) {
+    Remote* d = pb->customWeaponManagerData.As<Remote>();
+    if (d == nullptr) co_return;
+    WeaponReference* old = d->At(slot);
+    if (old == nullptr) {
+      engine::Log::Warning("ReplaceWeapon: the player has no weapon at [" + std::to_string(slot[0]) + ", " +
+                           std::to_string(slot[1]) + "]; ignored");
+      co_return;
+    }
+    if (old->runtimeData == nullptr) {
+      co_await engine::NextFrame{};
+      continue;
+    }
+    Qek_WeaponBase* w = CatalogueWeapon(weapon);
+    if (w == nullptr) co_return;
+    DestroyObjectsOf(R(old));
+    HideCrosshair();
+    w->SetupValues(weapon);
+    WeaponReference ref;
+    ref.behaviour = w;
+    ref.runtimeData = w->SetupThirdPersonOthers(*pb, dynamic_cast<Qek_ModernWeaponScript*>(w));
+    if (ref.runtimeData) ref.runtimeData->madeByReplace = true;
+    *old = std::move(ref);
+    if (d->currentWeapon == slot) w->DrawWeaponOthers(*pb, R(old));
+    co_return;
+  }
+}
+

@@ -112,6 +112,9 @@ class Qek_WeaponManagerBase : public engine::Asset {
   virtual void NetworkGrenadePullPinRPCReceived(Qek_PlayerBehaviour& pb) = 0;
   virtual void NetworkGrenadeThrowRPCReceived(Qek_PlayerBehaviour& pb) = 0;
   virtual void NetworkPhysicalBulletFired(Qek_PlayerBehaviour& pb, engine::Vector3 pos, engine::Vector3 dir) = 0;
+  // `slot` is [slot, index]; checked by the caller.
+  virtual void NetworkReplaceWeapon(Qek_PlayerBehaviour& pb, WeaponPair slot, int weapon, int bulletsLeft,
+                                    int bulletsLeftToReload, const std::vector<int>& attachments) = 0;
   virtual void OnAmmoPickup(Qek_PlayerBehaviour& pb, Qek_AmmoPickup* pickup) = 0;
   // The desired pair, on the owner's copy only.
   virtual std::vector<int> GetCurrentlySelectedWeapon(Qek_PlayerBehaviour& pb) = 0;
@@ -162,6 +165,8 @@ class Qek_ModernWeaponManager : public Qek_WeaponManagerBase {
   void NetworkGrenadePullPinRPCReceived(Qek_PlayerBehaviour& pb) override;
   void NetworkGrenadeThrowRPCReceived(Qek_PlayerBehaviour& pb) override;
   void NetworkPhysicalBulletFired(Qek_PlayerBehaviour& pb, engine::Vector3 pos, engine::Vector3 dir) override;
+  void NetworkReplaceWeapon(Qek_PlayerBehaviour& pb, WeaponPair slot, int weapon, int bulletsLeft,
+                            int bulletsLeftToReload, const std::vector<int>& attachments) override;
   void OnAmmoPickup(Qek_PlayerBehaviour& pb, Qek_AmmoPickup* pickup) override;
   std::vector<int> GetCurrentlySelectedWeapon(Qek_PlayerBehaviour& pb) override;
   std::vector<int> GetCurrentlyDesiredWeapon(Qek_PlayerBehaviour& pb) override;
