@@ -151,7 +151,9 @@ void Qek_ModernWeaponManager::CommonSetup(Qek_PlayerBehaviour& pb, Base& d, cons
     if (!data[0].TryGet(id)) {
       engine::Log::Error("[Weapon Manager] The chosen gun of the creation data is not a number; gun 0 is used");
       gunID = 0;
-    } else if (catalogue == nullptr || catalogue->GetById(id) == nullptr) {
+    } else if (catalogue == nullptr) {
+      gunID = id;
+    } else if (catalogue->GetById(id) == nullptr) {
       engine::Log::Error("[Weapon Manager] The chosen gun " + std::to_string(id) + " is not in the catalogue; gun 0 is used");
       gunID = 0;
     } else {
@@ -168,10 +170,15 @@ void Qek_ModernWeaponManager::CommonSetup(Qek_PlayerBehaviour& pb, Base& d, cons
   const std::optional<int> ids[SlotsAmount] = {0, gunID < 0 ? 0 : gunID, idNamed("Bat"), idNamed("FragGrenade"),
                                                idNamed("SmokeGrenade")};
   const char* names[SlotsAmount] = {"id 0", "the chosen gun", "\"Bat\"", "\"FragGrenade\"", "\"SmokeGrenade\""};
+  if (catalogue == nullptr) {
+    engine::Log::Error("[Weapon Manager] The level has no weapon catalogue; every slot stays empty");
+  }
   for (int i = 0; i < SlotsAmount; ++i) {
     WeaponReference ref;
     Qek_WeaponBase* weapon = ids[i] && catalogue != nullptr ? catalogue->GetById(*ids[i]) : nullptr;
-    if (weapon == nullptr) {
+    if (weapon == nullptr && catalogue == nullptr) {
+      // Said once above.
+    } else if (weapon == nullptr) {
       engine::Log::Error(std::string("[Weapon Manager] The level's catalogue has no weapon ") + names[i] + " for slot " +
                          std::to_string(i) + "; the slot stays empty");
     } else {
