@@ -31,6 +31,7 @@
 #include "game/match/match_calls.h"
 #include "game/players/kz_player_ui.h"
 #include "game/vehicles/tyx_camera.h"
+#include "game/weapons/crosshair.h"
 #include "game/weapons/weapons.h"
 
 namespace content {
@@ -161,6 +162,25 @@ game::kz_UIManager* Hud() {
   sniper->AddComponent<ui::Image>()->SetRaycastTarget(false);
   manager->sniperCrosshair = sniper;
   sniper->SetActive(false);
+
+  // The weapons' crosshair: four 4 x 16 px marks around the middle.
+  GameObject* crosshairObject = Child("Crosshair", hud);
+  auto* crosshair = crosshairObject->AddComponent<game::Crosshair>();
+  crosshair->crosshairRoot = &Place(*crosshairObject, centre, {0.0f, 0.0f}, {0.0f, 0.0f});
+  GameObject* moveRoot = Child("MoveRoot", crosshairObject);
+  crosshair->crosshairMoveRoot = &Place(*moveRoot, centre, {0.0f, 0.0f}, {0.0f, 0.0f});
+  const auto mark = [&](const char* name, Vector2 size) {
+    GameObject* go = Child(name, moveRoot);
+    Place(*go, centre, {0.0f, 0.0f}, size);
+    auto* image = go->AddComponent<ui::Image>();
+    image->SetRaycastTarget(false);
+    return image;
+  };
+  crosshair->crosshairLeft = mark("Left", {16.0f, 4.0f});
+  crosshair->crosshairRight = mark("Right", {16.0f, 4.0f});
+  crosshair->crosshairUp = mark("Up", {4.0f, 16.0f});
+  crosshair->crosshairDown = mark("Down", {4.0f, 16.0f});
+  manager->crosshair = crosshair;
 
   GameObject* players = Child("PlayerList", hud);
   Place(*players, centre, {0.0f, 0.0f}, {800.0f, 600.0f});

@@ -38,6 +38,7 @@
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
 #include "game/players/third_person_body.h"
+#include "game/weapons/qek_weapon_manager.h"
 
 namespace content {
 
@@ -481,6 +482,8 @@ GameObject* BuildPlayer() {
   hub->movementSoundSource = movementSound;
   hub->inputManager = engine::AssetRef<game::Qek_InputManagerBase>("Players/ZelInputManager");
   UseMotionAssets(*hub);
+  // The five-slot loadout of team matches.
+  hub->weaponManager = engine::AssetRef<game::Qek_WeaponManagerBase>("Weapons/WeaponManager");
   hub->weaponHitLayers = engine::LayerMask::GetMask({"Default", "Hitbox", "Car"});
   hub->AllAnimatorAnimationSets = {{"Rifle", 0}, {"Pistol", 1}, {"Melee", 2}, {"Grenade", 3}};
   hub->deathSoundCategory = 0;

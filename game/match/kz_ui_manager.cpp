@@ -16,6 +16,7 @@
 #include "game/match/match_calls.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_ui.h"
+#include "game/weapons/crosshair.h"
 
 namespace game {
 
@@ -48,6 +49,7 @@ void kz_UIManager::RegisterMethods(engine::MethodBuilder<kz_UIManager>& m) {
 
 void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   WorldCanvas = map.Map(WorldCanvas);
+  crosshair = map.Map(crosshair);
   PlayerUI = map.Map(PlayerUI);
   MainCanvas = map.Map(MainCanvas);
   BlackBackground = map.Map(BlackBackground);

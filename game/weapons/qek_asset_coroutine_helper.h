@@ -4,6 +4,7 @@
 // host a routine itself. Every weapon reaches it through `instance()`: the host created last on
 // the device, null once its scene is gone. Disabling the host stops every routine on it.
 
+#include <array>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -39,6 +40,11 @@ class Qek_AssetCoroutineHelper : public engine::Behaviour {
   // `time` seconds; a time of 0 or less lands on the end at its first step. Ends untouched
   // once the transform is gone.
   static engine::Routine Kick(engine::Ref<engine::Transform> transform, engine::Vector3 targetEuler, float time);
+
+  // Waits for the player's copy and its weapon at `slot`, then replaces it by `weapon` (a
+  // replace that reached another device). Ends when the player is gone.
+  static engine::Routine NetworkReplaceWeaponWait(engine::Ref<Qek_PlayerBehaviour> pb, std::array<int, 2> slot,
+                                                  int weapon);
 
   // Shows the match HUD's hit marker (nothing without a HUD).
   static void DisplayHitmarker(Qek_PlayerBehaviour& pb);

@@ -39,6 +39,8 @@ class Qek_AmmoPickup;
 // that a replaced weapon can take them away.
 struct Qek_WeaponRuntimeData : QekRuntimeData {
   std::vector<engine::Ref<engine::GameObject>> instantiatedObjects;
+  // Made by a replace: the weapon never writes the saved ammunition or grenade counts from it.
+  bool madeByReplace = false;
 };
 
 // `rd` as a T (or a class derived from T), else null.

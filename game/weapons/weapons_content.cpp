@@ -5,6 +5,7 @@
 #include "game/weapons/qek_modern_grenade_script.h"
 #include "game/weapons/qek_modern_melee_script.h"
 #include "game/weapons/qek_modern_weapon_script.h"
+#include "game/weapons/qek_weapon_manager.h"
 #include "game/weapons/weapons.h"
 
 namespace game {
@@ -21,6 +22,7 @@ void RegisterWeaponsContent(engine::AppContent& app) {
   app.AddResourceType("Qek_ModernMeleeScript", engine::prefs::JsonResourceType<Qek_ModernMeleeScript>());
   app.AddResourceType("Qek_ModernGrenadeScript", engine::prefs::JsonResourceType<Qek_ModernGrenadeScript>());
   app.AddResourceType("Qek_ArmsSwimming", engine::prefs::JsonResourceType<Qek_ArmsSwimming>());
+  app.AddResourceType("Qek_ModernWeaponManager", engine::prefs::JsonResourceType<Qek_ModernWeaponManager>());
 }
 
 }  // namespace game
