@@ -295,9 +295,11 @@ void kz_GameController::GhostCameraStop() {
 engine::render::Camera* kz_GameController::CameraRendered() {
   auto* camera = static_cast<engine::render::Camera*>(cameraRendered_.get());
   if (camera != nullptr) return camera;
-  engine::Log::Warning("No Camera has been setup.");
+  // Name tags ask every frame: a scene without any camera logs this once until one is set.
+  if (!noCameraLogged_) engine::Log::Warning("No Camera has been setup.");
   camera = engine::render::Camera::current();
   cameraRendered_ = camera;
+  noCameraLogged_ = camera == nullptr;
   return camera;
 }
 

@@ -139,6 +139,7 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<engine::GameObject> player_;
   Car currentCar;
   engine::Ref<engine::Component> cameraRendered_;  // an engine::render::Camera
+  bool noCameraLogged_ = false;  // "No Camera has been setup." said while there is none
   engine::Ref<engine::Component> hub_;             // the kz_NetCallbacks subscribed to
   bool returning_ = false;                         // the return scene is being loaded
 };

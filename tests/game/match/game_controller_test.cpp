@@ -150,6 +150,14 @@ TEST_F(MatchControllerDevice, TheWorldCameraFallsBackToTheCurrentOneAndKeepsTheD
   EXPECT_EQ(controller.CameraRendered(), high);
 }
 
+TEST_F(MatchControllerDevice, AWorldWithoutACameraSaysSoOnceThoughAskedEveryFrame) {
+  kz_GameController& controller = Idle();
+  ASSERT_EQ(engine::render::Camera::current(), nullptr);
+  const auto before = log().Count(engine::LogLevel::Warning);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(controller.CameraRendered(), nullptr);
+  EXPECT_EQ(log().Count(engine::LogLevel::Warning) - before, 1u);
+}
+
 // The cities' match objects as the level builder places them, in an offline room so that the
 // level stays open.
 class CityObjects : public test_support::DeviceFixture {

@@ -23,6 +23,7 @@
 #include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/on_foot_pilot.h"
+#include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/qek_player_settings.h"
 #include "tests/game/match/game_controller_fixture.h"
@@ -105,6 +106,13 @@ float Yaw(game::HumanPlayer& player) { return player.transform().rotation().eule
 TEST(OnFootPilotHands, TheHandsPlayThePlayerThroughTheLayer) {
   PilotRoom pilots(1, false);
   auto& room = pilots.room();
+  // The cars parked beside the spawn points move far off: the walks below measure the hands,
+  // not a bumper in the way.
+  pilots.On(0, [&] {
+    for (auto* car : engine::FindAll<game::Tyx_CarControllerV3>()) {
+      car->transform().SetPosition(car->transform().position() + Vector3{0.0f, 0.0f, 300.0f});
+    }
+  });
   room.Run(1.0);
   OnFootPilot& pilot = pilots.Pilot(0);
   auto input = [&] {
