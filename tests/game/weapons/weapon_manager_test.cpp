@@ -13,6 +13,7 @@
 #include "engine/net/stream.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/qek_modern_weapon_script.h"
 #include "game/weapons/qek_weapon_manager.h"
 #include "tests/game/weapons/recording_weapons.h"
 #include "tests/game/weapons/weapons_arena.h"
@@ -234,6 +235,28 @@ TEST_F(ManagerTest, TheStreamPieceIsSixValuesAndACopyWithoutARecordReadsThemAll)
   manager->ExchangeState(*copy, in, {});
   EXPECT_EQ(in.remaining(), 1u);
   EXPECT_FALSE(in.Short());
+}
+
+TEST_F(ManagerTest, CollectedAmmunitionGoesToTheChosenGunWhateverIsInTheHands) {
+  hub->weaponManager = engine::AssetRef<game::Qek_WeaponManagerBase>("Weapons/WeaponManager");
+  SetUpWith({engine::Value(0)});
+  RunFor(0.6);
+  ASSERT_EQ(D().currentWeapon, (WeaponPair{0, 0}));
+  hub->OnAmmoPickUp(2);  // a recording weapon in slot 1 takes nothing and nothing breaks
+
+  game::Qek_ModernWeaponScript gun;
+  gun.bulletsPerMag = 25;
+  game::WeaponReference& chosen = D().weaponsInUse.at(1).weaponsInSlot.at(0);
+  chosen.behaviour = &gun;
+  chosen.runtimeData = std::make_unique<game::WeaponControllerRuntimeData>();
+  auto& record = static_cast<game::WeaponControllerRuntimeData&>(*chosen.runtimeData);
+  record.bulletsLeftToReload = 10;
+  hub->OnAmmoPickUp(2);
+  EXPECT_EQ(record.bulletsLeftToReload, 10 + 2 * 25);
+
+  chosen.runtimeData = std::make_unique<game::WeaponControllerOthersRuntimeData>();
+  hub->OnAmmoPickUp(2);  // another copy's record has no reserve
+  chosen.behaviour = nullptr;
 }
 
 }  // namespace
