@@ -10,9 +10,11 @@
 #include "engine/anim/animator.h"
 #include "engine/core/device.h"
 #include "engine/core/resources.h"
+#include "engine/core/routine.h"
 #include "engine/net/stream.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/qek_asset_coroutine_helper.h"
 #include "game/weapons/qek_modern_weapon_script.h"
 #include "game/weapons/qek_weapon_manager.h"
 #include "tests/game/weapons/recording_weapons.h"
@@ -257,6 +259,20 @@ TEST_F(ManagerTest, CollectedAmmunitionGoesToTheChosenGunWhateverIsInTheHands) {
   chosen.runtimeData = std::make_unique<game::WeaponControllerOthersRuntimeData>();
   hub->OnAmmoPickUp(2);  // another copy's record has no reserve
   chosen.behaviour = nullptr;
+}
+
+TEST_F(ManagerTest, AReplaceWaitingForAPlayerWhoLeavesEnds) {
+  auto* host = game::Qek_AssetCoroutineHelper::instance();
+  ASSERT_NE(host, nullptr);
+  auto& routines = device().Local<engine::RoutineScheduler>();
+  const engine::RoutineHandle wait =
+      host->StartRoutine(game::Qek_AssetCoroutineHelper::NetworkReplaceWeaponWait(hub, {1, 0}, 300));
+  Step(5);
+  EXPECT_TRUE(routines.IsRunning(wait)) << "the copy is not set up yet";
+  engine::Destroy(&hub->gameObject());
+  hub = nullptr;
+  Frames(2);
+  EXPECT_FALSE(routines.IsRunning(wait));
 }
 
 }  // namespace
