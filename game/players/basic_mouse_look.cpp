@@ -6,8 +6,11 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "game/foundation/canvas_extensions.h"
+#include "game/match/kz_ui_manager.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/crosshair.h"
 #include "game/weapons/qek_weapon_manager.h"
 
 namespace game {
@@ -133,8 +136,14 @@ void Qek_BasicMouseLook::PlaceCamera(Qek_PlayerBehaviour& pb, BasicMouseLookRunt
 }
 
 void Qek_BasicMouseLook::CastCrosshair(Qek_PlayerBehaviour& pb, BasicMouseLookRuntimeData& d, bool thirdPerson) {
-  // The HUD's crosshair follows this hit once the HUD has one; nothing is drawn here.
-  if (!enableWorldPositionCrosshair || !thirdPerson || !pb.playerCameraTransform) return;
+  if (!enableWorldPositionCrosshair) return;
+  kz_UIManager* hud = kz_UIManager::Instance();
+  Crosshair* crosshair = hud != nullptr ? hud->crosshair.get() : nullptr;
+  if (!thirdPerson) {
+    if (crosshair != nullptr) crosshair->MoveCrosshairTo(engine::Vector3::zero);
+    return;
+  }
+  if (!pb.playerCameraTransform) return;
   engine::Transform& start = pb.ThirdPersonCameraShooting() && pb.camera ? pb.camera->transform()
                                                                           : *pb.playerCameraTransform;
   if (!engine::physics::Physics::Raycast(start.position(), start.forward(), d.worldPositionCrosshair,
@@ -143,6 +152,10 @@ void Qek_BasicMouseLook::CastCrosshair(Qek_PlayerBehaviour& pb, BasicMouseLookRu
     d.worldPositionCrosshair = {};
     d.worldPositionCrosshair.point = start.position() + start.forward() * 100.0f;
   }
+  // The mark sits over the aimed point as the player's own camera sees it.
+  if (crosshair == nullptr || !hud->MainCanvas || !pb.camera) return;
+  crosshair->MoveCrosshairTo(
+      CanvasExtensions::WorldToCanvas(*hud->MainCanvas, d.worldPositionCrosshair.point, pb.camera.get()));
 }
 
 bool Qek_BasicMouseLook::ReachedYMax(Qek_PlayerBehaviour& pb) {

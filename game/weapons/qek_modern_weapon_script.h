@@ -105,6 +105,13 @@ class Qek_ModernWeaponScript : public Qek_WeaponBase {
   float recoilReturnSpeed = 6.0f;
 
   // --- Ammunition, reload and aiming ----------------------------------------------------------
+  // Collected ammunition: `amount` magazines join the owner's reserve, which reaches the save at
+  // the next reload step. Other copies and foreign records take nothing.
+  void OnAmmoPickup(Qek_PlayerBehaviour& pb, int amount, QekRuntimeData* rd) {
+    (void)pb;
+    if (auto* d = RecordAs<WeaponControllerRuntimeData>(rd)) d->bulletsLeftToReload += amount * bulletsPerMag;
+  }
+
   bool crosshairEnabled = true;
   float crosshairSizeMultiplier = 1.0f;
   float speedMultiplierBase = 1.0f;

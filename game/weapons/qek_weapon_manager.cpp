@@ -569,10 +569,10 @@ bool Qek_ModernWeaponManager::IsMelee(Qek_PlayerBehaviour& pb) {
 }
 
 void Qek_ModernWeaponManager::OnAmmoPickup(Qek_PlayerBehaviour& pb, int amount) {
-  // The firearm's own ammunition pick-up comes with its ammunition; until then the gun of
-  // slot 1 takes nothing.
-  (void)pb;
-  (void)amount;
+  // The chosen gun takes the ammunition whatever is in the hands.
+  Local* d = LocalRecord(pb);
+  WeaponReference* ref = d != nullptr ? d->At({1, 0}) : nullptr;
+  if (auto* gun = dynamic_cast<Qek_ModernWeaponScript*>(W(ref))) gun->OnAmmoPickup(pb, amount, R(ref));
 }
 
 void Qek_ModernWeaponManager::OnAmmoPickup(Qek_PlayerBehaviour& pb, Qek_AmmoPickup* pickup) {

@@ -12,9 +12,13 @@
 #include "engine/audio/audio.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "engine/ui/canvas.h"
+#include "game/foundation/canvas_extensions.h"
+#include "game/match/kz_ui_manager.h"
 #include "game/players/basic_mouse_look.h"
 #include "game/players/boots_on_ground.h"
 #include "game/players/third_person_body.h"
+#include "game/weapons/crosshair.h"
 #include "tests/game/players/hub_fixture.h"
 
 namespace players_test {
@@ -377,6 +381,42 @@ TEST_F(MotionTest, TheThirdPersonCameraStopsBeforeAWall) {
   const Vector3 camera = hub->camera->transform().position();
   EXPECT_NEAR(camera.z, at.z - 1.0f + 0.01f, 1e-3f);
   EXPECT_NEAR(camera.x, at.x + 0.6f * 0.4f, 0.01f);
+}
+
+TEST_F(MotionTest, TheHudCrosshairFollowsTheAimedPointInThirdPersonOnly) {
+  GameObject* hud = GameObject::Create("HUD");
+  engine::ui::RectOf(*hud).SetSizeDelta({1920, 1080});
+  auto* canvas = hud->AddComponent<engine::ui::Canvas>();
+  auto* manager = hud->AddComponent<game::kz_UIManager>();
+  manager->MainCanvas = canvas;
+  GameObject* root = GameObject::Create("Crosshair");
+  root->transform().SetParent(&hud->transform(), false);
+  GameObject* move = GameObject::Create("MoveRoot");
+  move->transform().SetParent(&root->transform(), false);
+  auto* crosshair = root->AddComponent<game::Crosshair>();
+  crosshair->crosshairRoot = &engine::ui::RectOf(*root);
+  crosshair->crosshairMoveRoot = &engine::ui::RectOf(*move);
+  manager->crosshair = crosshair;
+
+  Spawn({0, 0, 0});
+  Box("Target", hub->transform().position() + hub->transform().forward() * 8.0f + Vector3{0, 1.5f, 0}, {6, 3, 0.2f});
+  input->thirdPerson = true;
+  Frames(30);
+  ASSERT_FLOAT_EQ(Look().firstPersonThirdPersonBlend, 1.0f);
+  const Vector3 aimed = Look().worldPositionCrosshair.point;
+  EXPECT_LT(Vector3::Distance(aimed, hub->transform().position()), 9.0f) << "the ray stops at the target";
+  const Vector3 onCanvas = game::CanvasExtensions::WorldToCanvas(*canvas, aimed, hub->camera.get());
+  const Vector3 placed = crosshair->crosshairMoveRoot->anchoredPosition3D();
+  EXPECT_NEAR(placed.x, onCanvas.x, 1e-3f);
+  EXPECT_NEAR(placed.y, onCanvas.y, 1e-3f);
+  EXPECT_LT(placed.x, -1.0f) << "the camera stands right of the shoulder, so the aimed point shows left of centre";
+
+  input->thirdPerson = false;
+  Frames(1);
+  input->thirdPerson = true;
+  Frames(30);
+  ASSERT_FLOAT_EQ(Look().firstPersonThirdPersonBlend, 0.0f);
+  EXPECT_EQ(crosshair->crosshairMoveRoot->anchoredPosition3D(), Vector3::zero);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class ManagerScenario : public net_test::HarnessTest {
   game::Qek_PlayerBehaviour* HubOfA(int d) {
     return On(d, [&] { return CopyOf(C(kA).localActor())->GetComponent<game::Qek_PlayerBehaviour>(); });
   }
-  RecordingLoadout loadouts[3];
+  RecordingLoadout loadouts[4];
 };
 
 TEST_F(ManagerScenario, AsSwitchRunsOnTheOtherCopiesThroughTheStream) {
@@ -143,6 +143,69 @@ TEST_F(ManagerScenario, ReplaceWeaponSwapsOnEveryCopyAndIgnoresWhatItCannotUse) 
   for (int d = 0; d < 3; ++d) EXPECT_EQ(nameAt(d, 1), "FragGrenade") << d;
   EXPECT_EQ(loadouts[kA].Of("DrawWeapon").back(), "FragGrenade");
   for (int d : {kB, kC}) EXPECT_EQ(loadouts[d].Of("DrawWeaponOthers").back(), "FragGrenade") << d;
+}
+
+TEST_F(ManagerScenario, AKeptReplaceReachesALateJoinerOnceItsCopyIsSetUp) {
+  On(kA, [&] {
+    HubOfA(kA)->NetworkView()->Call(game::weapons_calls::kReplaceWeapon,
+                                    engine::net::CallOptions::Kept(engine::net::Target::All),
+                                    engine::ValueArray{engine::Value(1), engine::Value(0)}, std::int32_t{300},
+                                    std::int32_t{1}, std::int32_t{0}, engine::ValueArray{});
+  });
+  RunFor(0.5);
+  // The late device joins as a level does: the queue waits while the arena loads.
+  const int late = AddDevice();
+  Connect(late);
+  ASSERT_TRUE(On(late, [&] {
+    C(late).PauseQueue(true);
+    return C(late).JoinRoom("room");
+  }));
+  Until([&] { return On(late, [&] { return C(late).IsInRoom(); }); });
+  // The arena's controller names the shipped catalogue: every catalogue this device loads is
+  // the recording one.
+  On(late, [&] {
+    loadouts[late].Serve(D(late));
+    game::Weapons* catalogue = &loadouts[late].catalogue;
+    engine::Resources::SetResolver<game::Weapons>(D(late), [catalogue](const std::string&) { return catalogue; });
+    game::GameData::Init();
+    engine::SceneManager::LoadScene("WeaponsArena");
+  });
+  RunFor(0.1);
+  On(late, [&] {
+    ASSERT_NE(game::kz_GameController::Instance(), nullptr);
+    C(late).PauseQueue(false);
+  });
+  Until([&] { return On(late, [&] { return CopyOf(C(kA).localActor()) != nullptr; }); });
+  RunFor(1.0);
+  // The copy's own five slots first, then the replace, once.
+  EXPECT_EQ(loadouts[late].Of("SetupThirdPersonOthers"),
+            (std::vector<std::string>{"Default", "Chosen", "Bat", "FragGrenade", "SmokeGrenade", "FragGrenade"}));
+  EXPECT_EQ(loadouts[late].Of("DrawWeaponOthers").back(), "FragGrenade");
+}
+
+TEST_F(ManagerScenario, AsQuickThrowHoldsOnTheOtherCopiesUntilTheStreamedRelease) {
+  for (auto& l : loadouts) {
+    l["FragGrenade"].quickUse = true;
+    l["FragGrenade"].skipsPutaway = true;
+  }
+  const auto stateOnB = [&] {
+    return On(kB, [&] {
+      auto* d = HubOfA(kB)->customWeaponManagerData.As<game::WeaponManagerControllerOthersRuntimeData>();
+      return d != nullptr ? d->quickUseState : -1;
+    });
+  };
+  On(kA, [] { engine::input::VirtualInput::Press("Frag"); });
+  RunFor(1.5);
+  EXPECT_EQ(loadouts[kB].Of("BeginQuickUseOthers"), (std::vector<std::string>{"FragGrenade"}));
+  EXPECT_EQ(stateOnB(), 2) << "A still holds the button";
+  EXPECT_TRUE(loadouts[kB].Of("EndQuickUseOthers").empty());
+  const double release = On(kB, [&] { return D(kB).time().time; });
+  On(kA, [] { engine::input::VirtualInput::Release("Frag"); });
+  RunFor(2.0);
+  EXPECT_EQ(loadouts[kB].Of("EndQuickUseOthers"), (std::vector<std::string>{"FragGrenade"}));
+  EXPECT_EQ(loadouts[kB].Of("EndQuickUseAfterOthers"), (std::vector<std::string>{"FragGrenade"}));
+  EXPECT_GT(loadouts[kB].At("FragGrenade", "EndQuickUseOthers"), release) << "the release came through the stream";
+  EXPECT_TRUE(loadouts[kB].Of("PutawayWeaponOthers").empty());
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "engine/anim/animator.h"
 #include "engine/core/device.h"
 #include "engine/core/resources.h"
+#include "engine/core/routine.h"
 #include "engine/net/stream.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/qek_asset_coroutine_helper.h"
+#include "game/weapons/qek_modern_weapon_script.h"
 #include "game/weapons/qek_weapon_manager.h"
 #include "tests/game/weapons/recording_weapons.h"
 #include "tests/game/weapons/weapons_arena.h"
@@ -234,6 +237,42 @@ TEST_F(ManagerTest, TheStreamPieceIsSixValuesAndACopyWithoutARecordReadsThemAll)
   manager->ExchangeState(*copy, in, {});
   EXPECT_EQ(in.remaining(), 1u);
   EXPECT_FALSE(in.Short());
+}
+
+TEST_F(ManagerTest, CollectedAmmunitionGoesToTheChosenGunWhateverIsInTheHands) {
+  hub->weaponManager = engine::AssetRef<game::Qek_WeaponManagerBase>("Weapons/WeaponManager");
+  SetUpWith({engine::Value(0)});
+  RunFor(0.6);
+  ASSERT_EQ(D().currentWeapon, (WeaponPair{0, 0}));
+  hub->OnAmmoPickUp(2);  // a recording weapon in slot 1 takes nothing and nothing breaks
+
+  game::Qek_ModernWeaponScript gun;
+  gun.bulletsPerMag = 25;
+  game::WeaponReference& chosen = D().weaponsInUse.at(1).weaponsInSlot.at(0);
+  chosen.behaviour = &gun;
+  chosen.runtimeData = std::make_unique<game::WeaponControllerRuntimeData>();
+  auto& record = static_cast<game::WeaponControllerRuntimeData&>(*chosen.runtimeData);
+  record.bulletsLeftToReload = 10;
+  hub->OnAmmoPickUp(2);
+  EXPECT_EQ(record.bulletsLeftToReload, 10 + 2 * 25);
+
+  chosen.runtimeData = std::make_unique<game::WeaponControllerOthersRuntimeData>();
+  hub->OnAmmoPickUp(2);  // another copy's record has no reserve
+  chosen.behaviour = nullptr;
+}
+
+TEST_F(ManagerTest, AReplaceWaitingForAPlayerWhoLeavesEnds) {
+  auto* host = game::Qek_AssetCoroutineHelper::instance();
+  ASSERT_NE(host, nullptr);
+  auto& routines = device().Local<engine::RoutineScheduler>();
+  const engine::RoutineHandle wait =
+      host->StartRoutine(game::Qek_AssetCoroutineHelper::NetworkReplaceWeaponWait(hub, {1, 0}, 300));
+  Step(5);
+  EXPECT_TRUE(routines.IsRunning(wait)) << "the copy is not set up yet";
+  engine::Destroy(&hub->gameObject());
+  hub = nullptr;
+  Frames(2);
+  EXPECT_FALSE(routines.IsRunning(wait));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The weapons' test content: the game's content plus the scene "WeaponsArena" (a flat
-// 100 x 100 m floor, the match controller with the level catalogue and a routine host) and an
+// 100 x 100 m floor, the match controller with the level catalogue, a routine host, two walls,
+// a box on the cars' layer and the HUD manager) and an
 // empty scene "Bare", and a one-device fixture in an offline room.
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include "engine/core/scene.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/canvas.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
+#include "game/match/kz_ui_manager.h"
 #include "game/weapons/qek_asset_coroutine_helper.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/device_fixture.h"
@@ -33,6 +36,20 @@ inline void BuildArena() {
   auto* controller = controllerObject->AddComponent<game::kz_GameController>();
   controller->weapons = engine::AssetRef<game::Weapons>("Weapons/LevelWeapons");
   GameObject::Create("WeaponRoutines")->AddComponent<game::Qek_AssetCoroutineHelper>();
+  // Two thin walls across the -x axis, 10 m and 12 m out, and a box on the cars' layer.
+  const auto box = [](const char* name, engine::Vector3 at, engine::Vector3 size) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().SetPosition(at);
+    go->AddComponent<engine::physics::BoxCollider>()->SetSize(size);
+    return go;
+  };
+  box("NearWall", {-10.0f, 1.5f, 0}, {0.2f, 3, 10});
+  box("FarWall", {-12.0f, 1.5f, 0}, {0.2f, 3, 10});
+  box("Car", {6, 0.75f, 0}, {2, 1.5f, 4})->SetLayer(engine::LayerMask::NameToLayer("Car"));
+  // The HUD manager with its screen canvas; tests that need the crosshair add it.
+  GameObject* hud = GameObject::Create("HUD");
+  engine::ui::RectOf(*hud).SetSizeDelta({1920, 1080});
+  hud->AddComponent<game::kz_UIManager>()->MainCanvas = hud->AddComponent<engine::ui::Canvas>();
 }
 
 inline std::shared_ptr<engine::AppContent> ArenaContent() {
