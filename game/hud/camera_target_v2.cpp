@@ -75,6 +75,15 @@ void CameraTargetV2::RefreshColor() {
   currentTextColor = TextColor;
 }
 
+void CameraTargetV2::ClonedStep(const engine::CloneMap& map) {
+  arrow = map.Map(arrow);
+  image = map.Map(image);
+  arrowImage = map.Map(arrowImage);
+  text = map.Map(text);
+  distance = map.Map(distance);
+  fader = map.Map(fader);
+}
+
 void CameraTargetV2::CreationStep() {
   self = gameObject().GetComponent<engine::ui::RectTransform>();
   if (self) {

@@ -81,6 +81,7 @@ class CameraTargetV2 : public engine::Behaviour {
   void ResetPreviewTimers(bool skipFadeIn);
   void RefreshColor();
 
+  void ClonedStep(const engine::CloneMap& map) override;
   void CreationStep() override;
   void LateStep() override;
 };
