@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
+#include "game/hud/camera_target_manager.h"
 #include "game/hud/interactive_canvas.h"
 #include "game/hud/thumb_controls.h"
 
@@ -81,12 +82,68 @@ GameObject* ThumbCircle() {
   return go;
 }
 
+
+// --- Camera target markers ---------------------------------------------------------------------
+
+constexpr float kMarkerSize = 64.0f;
+
+// "CameraTarget": a 64 px marker with its icon, the arrow pinned to the screen edge, and a
+// label and a distance text below the icon.
+GameObject* CameraTarget() {
+  GameObject* go = ControlRoot("CameraTarget", kMarkerSize);
+  GameObject* icon = Child("Icon", go);
+  Stretch(*icon);
+  auto* image = icon->AddComponent<ui::Image>();
+  image->SetRaycastTarget(false);
+  icon->AddComponent<ui::CanvasGroup>();
+  GameObject* arrow = Child("Arrow", go);
+  Stretch(*arrow);
+  auto* arrowImage = arrow->AddComponent<ui::Image>();
+  arrowImage->SetRaycastTarget(false);
+  GameObject* label = Child("Label", go);
+  Place(*label, {0.5f, 0.0f}, {0.0f, -24.0f}, {240.0f, 28.0f});
+  auto* text = label->AddComponent<ui::Text>();
+  text->SetRaycastTarget(false);
+  GameObject* distanceText = Child("Distance", go);
+  Place(*distanceText, {0.5f, 0.0f}, {0.0f, -50.0f}, {240.0f, 28.0f});
+  auto* distance = distanceText->AddComponent<ui::Text>();
+  distance->SetRaycastTarget(false);
+  auto* marker = go->AddComponent<game::CameraTargetV2>();
+  marker->image = image;
+  marker->arrow = &ui::RectOf(*arrow);
+  marker->arrowImage = arrowImage;
+  marker->text = text;
+  marker->distance = distance;
+  return go;
+}
+
+// "CameraTargetManager": an overlay canvas over the whole screen with the manager below it and
+// the preview spot at the top centre.
+GameObject* CameraTargetManagerTemplate() {
+  GameObject* go = GameObject::Create("CameraTargetManager");
+  ui::RectOf(*go);
+  go->AddComponent<ui::Canvas>()->SetRenderMode(ui::RenderMode::ScreenSpaceOverlay);
+  GameObject* markers = Child("Markers", go);
+  Stretch(*markers);
+  GameObject* preview = Child("PreviewPosition", markers);
+  Place(*preview, {0.5f, 1.0f}, {0.0f, -160.0f}, {kMarkerSize, kMarkerSize});
+  auto* manager = markers->AddComponent<game::CameraTargetManager>();
+  manager->targetTemplate = engine::TemplateRef("CameraTarget");
+  manager->previewPosition = &ui::RectOf(*preview);
+  manager->defaultTarget = engine::render::Sprite::Find("marker_target");
+  manager->defaultArrow = engine::render::Sprite::Find("marker_arrow");
+  manager->defaultColor = engine::Color::white;
+  return go;
+}
+
 }  // namespace
 
 void AddThumbTemplates(engine::AppContent& app) {
   app.AddTemplate("ThumbButton", ThumbButton);
   app.AddTemplate("ThumbToggle", ThumbToggle);
   app.AddTemplate("ThumbCircle", ThumbCircle);
+  app.AddTemplate("CameraTarget", CameraTarget);
+  app.AddTemplate("CameraTargetManager", CameraTargetManagerTemplate);
 }
 
 GameObject* AddInteractiveCanvas(GameObject& hud) {

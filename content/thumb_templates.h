@@ -7,7 +7,8 @@
 
 namespace content {
 
-// "ThumbButton", "ThumbToggle" and "ThumbCircle".
+// "ThumbButton", "ThumbToggle" and "ThumbCircle"; the camera markers "CameraTarget" and
+// "CameraTargetManager".
 void AddThumbTemplates(engine::AppContent& app);
 
 // The "InteractiveCanvas" object, stretched over `hud` (an overlay canvas), with its container.
