@@ -1,11 +1,13 @@
 #include "content/app_content.h"
 
+#include "content/audio_content.h"
 #include "content/car_templates.h"
 #include "content/foundation_scenes.h"
 #include "content/match_scenes.h"
 #include "content/player_templates.h"
 #include "content/thumb_templates.h"
 #include "content/vehicle_templates.h"
+#include "content/weapon_templates.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
@@ -20,6 +22,7 @@
 #include "game/meta/meta_content.h"
 #include "game/players/players_content.h"
 #include "game/vehicles/vehicle_content.h"
+#include "game/weapons/weapons_content.h"
 
 namespace content {
 
@@ -49,6 +52,9 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   game::RegisterVehicleContent(*app);
   game::RegisterMetaContent(*app);
   game::RegisterHudContent(*app);
+  // The weapon assets and model templates.
+  game::RegisterWeaponsContent(*app);
+  AddWeaponTemplates(*app);
   AddFoundationTemplates(*app);
   AddPlayerTemplates(*app);
   AddVehicleTemplates(*app);
@@ -56,6 +62,7 @@ std::shared_ptr<const engine::AppContent> MakeAppContent() {
   // The car catalogue and the match cars.
   game::RegisterCarContent(*app);
   AddCarTemplates(*app);
+  AddRadioTemplate(*app);
   // The build list: the start-up scene at 0, "MainMenu" at 1, the levels, the preloader last.
   AddStartUpScenes(*app);
   AddLevelScenes(*app);

@@ -7,12 +7,15 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/effects.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_exhaust.h"
 #include "game/vehicles/tyx_hood_camera.h"
+#include "game/vehicles/tyx_lights.h"
 #include "game/vehicles/tyx_wheel_collider.h"
 #include "game/vehicles/vehicle_content.h"
 
@@ -26,6 +29,11 @@ using engine::render::Mesh;
 
 constexpr float kAngularDrag = 0.05f;
 constexpr int kChassisSubdivisions = 5;  // per face edge: 6 faces of 6 x 6 vertices
+constexpr int kCabinSubdivisions = 3;    // 6 faces of 4 x 4 vertices
+const Vector3 kCaliperSize{0.1f, 0.2f, 0.15f};
+constexpr float kLampInset = 0.25f;           // m in from the body's side
+constexpr float kHeadLightSpotAngle = 60.0f;  // degrees
+constexpr const char* kLampMaterial = "TyxLamp";
 constexpr int kWheelSegments = 16;
 constexpr float kWheelWidth = 0.25f;
 constexpr float kGroundClearance = 0.2f;
@@ -40,8 +48,8 @@ constexpr float kWheelCameraBehindAxle = 0.4f;
 
 // A box of `size` centred on `centre`, each face a grid of n x n quads with its own vertices,
 // so a dent moves the face it hits.
-std::shared_ptr<Mesh> SubdividedBox(Vector3 centre, Vector3 size, int n) {
-  auto mesh = std::make_shared<Mesh>("Chassis");
+std::shared_ptr<Mesh> SubdividedBox(const char* name, Vector3 centre, Vector3 size, int n) {
+  auto mesh = std::make_shared<Mesh>(name);
   std::vector<Vector3> vertices;
   std::vector<int> triangles;
   const Vector3 half = size * 0.5f;
@@ -211,6 +219,83 @@ void AddExhaust(GameObject& root, Vector3 at) {
   exhaust->flame = flame;
 }
 
+// A flat lamp of 0.2 x 0.1 m facing along its object's forward.
+std::shared_ptr<Mesh> LampQuad() {
+  auto mesh = std::make_shared<Mesh>("Lamp");
+  mesh->SetVertices({{-0.1f, -0.05f, 0.0f}, {0.1f, -0.05f, 0.0f}, {-0.1f, 0.05f, 0.0f}, {0.1f, 0.05f, 0.0f}});
+  mesh->SetTriangles({0, 2, 1, 1, 2, 3});
+  mesh->RecalculateNormals();
+  return mesh;
+}
+
+struct LampSpec {
+  const char* name;
+  game::Tyx_LightType type;
+  engine::render::LightType light;
+  float range;
+  engine::Color colour;
+  bool online;
+  bool front;  // at the front corners (else the rear ones), facing out that way
+  float side;  // -1 left, 1 right
+  float height;  // above the ground
+};
+
+// One lamp: the Tyx_Light with its engine light, a child "Flare" and a child "Lens" whose quad
+// glows in the light's colour through its own copy of "TyxLamp".
+void AddLamp(GameObject& root, const LampSpec& spec, Vector3 size, const std::shared_ptr<Mesh>& quad) {
+  const float x = spec.side * (size.x * 0.5f - kLampInset);
+  const float z = spec.front ? size.z * 0.5f : -size.z * 0.5f;
+  GameObject* object = Child(root, spec.name, {x, spec.height, z});
+  object->transform().SetLocalRotation(engine::Quaternion::Euler(0.0f, spec.front ? 0.0f : 180.0f, 0.0f));
+  auto* light = object->AddComponent<engine::render::Light>();
+  light->SetType(spec.light);
+  light->SetRange(spec.range);
+  light->SetColor(spec.colour);
+  light->SetIntensity(0.0f);
+  if (spec.light == engine::render::LightType::Spot) light->SetSpotAngle(kHeadLightSpotAngle);
+  GameObject* flareObject = Child(*object, "Flare", Vector3::zero);
+  auto* flare = flareObject->AddComponent<engine::render::LensFlare>();
+  flare->SetColor(spec.colour);
+  flare->SetBrightness(0.0f);
+  GameObject* lens = Child(*object, "Lens", Vector3::zero);  // flush with the body
+  lens->AddComponent<engine::render::MeshFilter>(quad);
+  auto* renderer = lens->AddComponent<engine::render::MeshRenderer>();
+  renderer->SetSharedMaterial(engine::render::Material::Find(kLampMaterial));
+  auto* lamp = object->AddComponent<game::Tyx_Light>();
+  lamp->lightType = spec.type;
+  lamp->isOnline = spec.online;
+  lamp->maxLightIntencity = 1.0f;
+  lamp->useDirectionalFlares = spec.type == game::Tyx_LightType::HeadLight;
+  lamp->emitRenderers.push_back(
+      {renderer, 0, "_EmissionColor", engine::Gradient({{engine::Color::black, 0.0f}, {spec.colour, 1.0f}}, {})});
+}
+
+// Head lights at the front corners, brake and reverse lights at the rear ones, and a blinker
+// at every corner.
+void AddLights(GameObject& root, const game::CarBodyTuning& tuning) {
+  using game::Tyx_LightType;
+  using engine::render::LightType;
+  const engine::Color white = engine::Color::white;
+  const engine::Color red{1.0f, 0.0f, 0.0f, 1.0f};
+  const engine::Color orange{1.0f, 0.5f, 0.0f, 1.0f};
+  const float low = kGroundClearance + tuning.size.y * 0.3f;
+  const float high = kGroundClearance + tuning.size.y * 0.4f;
+  const LampSpec lamps[] = {
+      {"HeadLight L", Tyx_LightType::HeadLight, LightType::Spot, 40.0f, white, false, true, -1.0f, low},
+      {"HeadLight R", Tyx_LightType::HeadLight, LightType::Spot, 40.0f, white, false, true, 1.0f, low},
+      {"BrakeLight L", Tyx_LightType::BrakeLight, LightType::Point, 3.0f, red, true, false, -1.0f, high},
+      {"BrakeLight R", Tyx_LightType::BrakeLight, LightType::Point, 3.0f, red, true, false, 1.0f, high},
+      {"ReverseLight L", Tyx_LightType::ReverseLight, LightType::Point, 4.0f, white, true, false, -1.0f, low},
+      {"ReverseLight R", Tyx_LightType::ReverseLight, LightType::Point, 4.0f, white, true, false, 1.0f, low},
+      {"Indicator FL", Tyx_LightType::Indicator, LightType::Point, 2.0f, orange, false, true, -1.2f, high},
+      {"Indicator FR", Tyx_LightType::Indicator, LightType::Point, 2.0f, orange, false, true, 1.2f, high},
+      {"Indicator RL", Tyx_LightType::Indicator, LightType::Point, 2.0f, orange, false, false, -1.2f, low + 0.12f},
+      {"Indicator RR", Tyx_LightType::Indicator, LightType::Point, 2.0f, orange, false, false, 1.2f, low + 0.12f},
+  };
+  const std::shared_ptr<Mesh> quad = LampQuad();
+  for (const LampSpec& spec : lamps) AddLamp(root, spec, tuning.size, quad);
+}
+
 void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* wheel) {
   if (wheel == nullptr) return;
   engine::physics::WheelCollider* collider = wheel->wheelCollider();
@@ -253,8 +338,13 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
 
   GameObject* chassis = Child(root, "Chassis", Vector3::zero);
   chassis->AddComponent<engine::render::MeshFilter>(
-      SubdividedBox({0.0f, kGroundClearance + size.y * 0.5f, 0.0f}, size, kChassisSubdivisions));
+      SubdividedBox("Chassis", {0.0f, kGroundClearance + size.y * 0.5f, 0.0f}, size, kChassisSubdivisions));
   chassis->AddComponent<engine::render::MeshRenderer>();
+  // The cabin's own dentable mesh over its collider.
+  GameObject* cabinModel = Child(root, "Cabin", Vector3::zero);
+  cabinModel->AddComponent<engine::render::MeshFilter>(
+      SubdividedBox("Cabin", cabin->center(), cabin->size(), kCabinSubdivisions));
+  cabinModel->AddComponent<engine::render::MeshRenderer>();
 
   // The engine's wheel object marks full compression and the suspension rests at travel =
   // target, so each model sits that much above the centre it should rest at.
@@ -273,6 +363,17 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   engine::Transform* fr = wheel("FR", {x, y, z});
   engine::Transform* rl = wheel("RL", {-x, y, -z});
   engine::Transform* rr = wheel("RR", {x, y, -z});
+  // A brake caliper beside each wheel: it steers and follows the wheel but does not spin.
+  const std::shared_ptr<Mesh> caliperMesh =
+      SubdividedBox("Caliper", {0.0f, tuning.wheelRadius * 0.5f, 0.0f}, kCaliperSize, 1);
+  const auto caliper = [&](const char* name, const engine::Transform* model) {
+    GameObject* brake = Child(root, name, model->localPosition());
+    brake->AddComponent<engine::render::MeshFilter>(caliperMesh);
+    brake->AddComponent<engine::render::MeshRenderer>();
+    return &brake->transform();
+  };
+  engine::Transform* calipers[] = {caliper("BrakeFL", fl), caliper("BrakeFR", fr), caliper("BrakeRL", rl),
+                                   caliper("BrakeRR", rr)};
 
   auto* car = root.AddComponent<game::Tyx_CarControllerV3>();
   CopyTuning(tuning, *car);
@@ -287,6 +388,11 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
                         car->RearRightWheelCollider}) {
     ApplyWheelTuning(tuning, w.get());
   }
+  const engine::Ref<game::Tyx_WheelCollider>* wheels[] = {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider,
+                                                          &car->RearLeftWheelCollider, &car->RearRightWheelCollider};
+  for (int i = 0; i < 4; ++i) {
+    if (game::Tyx_WheelCollider* w = wheels[i]->get()) w->supportModel = calipers[i];
+  }
   // The wheel objects the helper made are part of the car's body, on its layer.
   if (engine::Transform* holder = root.transform().Find(game::Tyx_CarControllerV3::kWheelCollidersName)) {
     holder->gameObject().SetLayer(root.layer());
@@ -300,6 +406,7 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
     AddExhaust(root, {-kExhaustSpread, kExhaustHeight, bumper});
     AddExhaust(root, {kExhaustSpread, kExhaustHeight, bumper});
   }
+  AddLights(root, tuning);
   // The driving camera's anchors and framing: the hood view at the driver's eyes, the wheel
   // view beside the front-right wheel facing forward, and the chase framing measured from the
   // body's renderers.

@@ -26,9 +26,11 @@ struct CarBodyOptions {
 };
 
 // Builds the body under `root`, in order: the Rigidbody on layer "Car", the lower body and
-// cabin colliders, "COM", "Chassis" (a subdivided box mesh), the wheel models "FL", "FR",
-// "RL", "RR", then the controller with the tuning, whose wheel helper makes the wheels;
-// the tuning's wheel values go over the helper's. The root stays inactive during the build,
+// cabin colliders, "COM", "Chassis" and "Cabin" (subdivided box meshes over the body and the
+// cabin collider), the wheel models "FL", "FR", "RL", "RR" and the calipers "BrakeFL",
+// "BrakeFR", "BrakeRL", "BrakeRR", then the controller with the tuning, whose wheel helper
+// makes the wheels; the tuning's wheel values go over the helper's and each wheel takes its
+// caliper as its support model. The root stays inactive during the build,
 // so the controller is created with its whole car. Then the driving camera's anchors
 // "HoodCamera" and "WheelCamera" and the root's automatic Tyx_CameraConfig. Returns the
 // controller.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/legacy_lobby_objects.h"
 #include "content/settings_screen.h"
 #include "content/ui_parts.h"
@@ -29,6 +30,7 @@
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_net_static.h"
 #include "game/match/lobby_settings.h"
+#include "game/weapons/weapons.h"
 
 namespace content {
 
@@ -138,6 +140,7 @@ void Lobby(GameObject* canvas) {
   lobby->AutoMatchmakingMaxWaitTime = settings->AutoMatchmakingMaxWaitTime;
   lobby->MaxPlayers = settings->MaxPlayers;
   lobby->Scenes = settings->Scenes;
+  lobby->weapons = engine::AssetRef<game::Weapons>("Weapons/MenuGuns");
 
   GameObject* nameWindow = Window("PlayerNameWindow", holder);
   Label("Title", nameWindow, "Enter your name");
@@ -247,6 +250,7 @@ engine::SceneStepper BuildMainMenu() {
         popup->popupTransform = &rect;
         popup->title = Label("Title", box, "");
         popup->message = Label("Message", box, "");
+        AddInterfaceSounds(**canvas, false);
         return 1.0f;
       }
     }

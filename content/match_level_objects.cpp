@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "content/audio_content.h"
 #include "content/match_scenes.h"
+#include "content/on_foot_layer.h"
 #include "content/settings_screen.h"
 #include "content/thumb_templates.h"
 #include "content/vehicle_scenes.h"
@@ -20,6 +22,7 @@
 #include "game/foundation/foundation_calls.h"
 #include "game/foundation/game_pause.h"
 #include "game/foundation/gui_group.h"
+#include "game/hud/fps_canvas.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_text_manager.h"
 #include "game/match/kz_net_callbacks.h"
@@ -28,6 +31,8 @@
 #include "game/match/match_calls.h"
 #include "game/players/kz_player_ui.h"
 #include "game/vehicles/tyx_camera.h"
+#include "game/weapons/crosshair.h"
+#include "game/weapons/weapons.h"
 
 namespace content {
 
@@ -158,6 +163,25 @@ game::kz_UIManager* Hud() {
   manager->sniperCrosshair = sniper;
   sniper->SetActive(false);
 
+  // The weapons' crosshair: four 4 x 16 px marks around the middle.
+  GameObject* crosshairObject = Child("Crosshair", hud);
+  auto* crosshair = crosshairObject->AddComponent<game::Crosshair>();
+  crosshair->crosshairRoot = &Place(*crosshairObject, centre, {0.0f, 0.0f}, {0.0f, 0.0f});
+  GameObject* moveRoot = Child("MoveRoot", crosshairObject);
+  crosshair->crosshairMoveRoot = &Place(*moveRoot, centre, {0.0f, 0.0f}, {0.0f, 0.0f});
+  const auto mark = [&](const char* name, Vector2 size) {
+    GameObject* go = Child(name, moveRoot);
+    Place(*go, centre, {0.0f, 0.0f}, size);
+    auto* image = go->AddComponent<ui::Image>();
+    image->SetRaycastTarget(false);
+    return image;
+  };
+  crosshair->crosshairLeft = mark("Left", {16.0f, 4.0f});
+  crosshair->crosshairRight = mark("Right", {16.0f, 4.0f});
+  crosshair->crosshairUp = mark("Up", {4.0f, 16.0f});
+  crosshair->crosshairDown = mark("Down", {4.0f, 16.0f});
+  manager->crosshair = crosshair;
+
   GameObject* players = Child("PlayerList", hud);
   Place(*players, centre, {0.0f, 0.0f}, {800.0f, 600.0f});
   players->AddComponent<ui::Image>();
@@ -178,6 +202,9 @@ game::kz_UIManager* Hud() {
 
   AddPlayerPanel(*hud, *manager);
 
+  // The on-foot touch layer, under the thumb controls.
+  AddOnFootLayer(*hud, *manager);
+
   // Thumb controls over world objects: above the on-foot controls, below the pause menu.
   AddInteractiveCanvas(*hud);
 
@@ -191,6 +218,7 @@ game::kz_UIManager* Hud() {
   Button("Leave", pauseMenu, centre, {0.0f, -60.0f}, "Leave")
       ->onClick.AddPersistentListener(*manager, game::match_calls::kLeaveRoom);
   AddSettingsScreen(*pauseMenu, *Button("Settings", pauseMenu, centre, {0.0f, 180.0f}, "Settings"));
+  AddInterfaceSounds(*pauseMenu, false);
   pauseMenu->SetActive(false);
 
   auto* pause = hud->AddComponent<game::GamePause>();
@@ -215,6 +243,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   clock->closeTime = kCloseTime;
   clock->GameController = controller;
   controller->roundTime = clock;
+  controller->weapons = engine::AssetRef<game::Weapons>("Weapons/LevelWeapons");
 
   GameObject::Create("NetCallbacks")->AddComponent<game::kz_NetCallbacks>();
   GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
@@ -229,6 +258,8 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
 
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;
+  AddPursuit(*controller, hud->gameObject());
+  controller->FPSCanvas = hud->gameObject().GetComponentInChildren<game::FPSCanvas>(true);
 
   // Name tags hang in the world; the canvas follows the local player's camera.
   GameObject* world = GameObject::Create("WorldCanvas");

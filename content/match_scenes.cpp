@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/vehicle_scenes.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -45,6 +46,9 @@ void BuildLevel(const std::string& name) {
   AddMatchObjects(*layout, name);
   AddSpawnPoints(*layout);
   AddRoomObjects();
+  AddWeaponObjects();
+  AddKillVolumes(*layout);
+  AddRadios(*layout);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 #include "engine/core/scene.h"
 #include "game/foundation/team.h"
 
+namespace game {
+class kz_GameController;
+}  // namespace game
+
 namespace content {
 
 // A position and Euler angles (degrees, applied Z, X, Y).
@@ -47,6 +51,18 @@ struct SpawnEntry {
   }
 };
 
+// One kill volume: a box of `size` (metres) centred at `position`.
+struct KillVolumeEntry {
+  engine::Vector3 position;
+  engine::Vector3 size{1.0f, 1.0f, 1.0f};
+
+  template <class V>
+  void Fields(V& v) {
+    v("position", position);
+    v("size", size);
+  }
+};
+
 class LevelLayout : public engine::Asset {
  public:
   // Extent of the map in metres along x and z, centred on the origin.
@@ -57,6 +73,8 @@ class LevelLayout : public engine::Asset {
   // The overview camera shown before the local player exists.
   LevelPose roomCamera{{0.0f, 80.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
   std::vector<SpawnEntry> spawns;
+  // Boxes that bust a player who falls into them.
+  std::vector<KillVolumeEntry> killVolumes;
 
   engine::Vector3 GroundCenter() const { return {0.0f, groundTop - groundThickness / 2.0f, 0.0f}; }
   engine::Vector3 GroundSize() const { return {size.x, groundThickness, size.y}; }
@@ -68,6 +86,7 @@ class LevelLayout : public engine::Asset {
     v("groundThickness", groundThickness);
     v("roomCamera", roomCamera);
     v("spawns", spawns);
+    v("killVolumes", killVolumes);
   }
 };
 
@@ -78,5 +97,11 @@ void AddLevelScenes(engine::AppContent& app);
 void AddMatchObjects(const LevelLayout& layout, std::string_view levelName);
 void AddSpawnPoints(const LevelLayout& layout);
 void AddRoomObjects();
+// The weapons' objects of a level: the routine host "WeaponRoutines".
+void AddWeaponObjects();
+void AddKillVolumes(const LevelLayout& layout);
+// Called by the match section: the pursuit controller of the level, with its timer and
+// danger label on the screen HUD `hud`.
+void AddPursuit(game::kz_GameController& controller, engine::GameObject& hud);
 
 }  // namespace content

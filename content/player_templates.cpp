@@ -1,5 +1,7 @@
 #include "content/player_templates.h"
 
+#include "content/ui_parts.h"
+
 #include <string>
 #include <vector>
 
@@ -13,23 +15,30 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "game/cars/kz_player_car.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
+#include "game/hud/player_behaviour.h"
 #include "game/match/kz_player_model.h"
+#include "game/match/player_triggers.h"
 #include "game/players/character_motor.h"
 #include "game/players/damage_trigger.h"
 #include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
+#include "game/players/kz_draw_name.h"
 #include "game/players/kz_player_animator.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/kz_player_net.h"
+#include "game/players/kz_player_movement.h"
 #include "game/players/kz_player_sync.h"
+#include "game/players/mock_player.h"
 #include "game/players/player_helpers.h"
 #include "game/players/player_pick_up_manager.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
 #include "game/players/third_person_body.h"
+#include "game/weapons/qek_weapon_manager.h"
 
 namespace content {
 
@@ -250,6 +259,12 @@ game::kz_PlayerModel* CarBody(GameObject& parent, int model) {
   auto* sphere = trigger->AddComponent<physics::SphereCollider>();
   sphere->SetRadius(1.5f);
   sphere->SetIsTrigger(true);
+  // The team's pursuit trigger: police pursue, gangsters see who is near.
+  if (team == game::Team::Police) {
+    trigger->AddComponent<game::PoliceTrigger>();
+  } else {
+    trigger->AddComponent<game::GangTrigger>();
+  }
   return playerModel;
 }
 
@@ -282,6 +297,72 @@ game::kz_PlayerSync* AddPositionSync(GameObject& root, engine::net::NetView& vie
   view.Observe(*sync);
   for (auto* model : models) model->gameObject().AddComponent<game::kz_HeatLookAnimator>();
   return sync;
+}
+
+// --- Name tags and the bot's bodies ------------------------------------------------------
+
+constexpr engine::Color kCarBarColor{1.0f, 0.6f, 0.0f, 1.0f};
+constexpr engine::Color kPlayerBarColor{0.2f, 0.9f, 0.2f, 1.0f};
+
+// The tag hung in the match HUD's world canvas: the background on the root, then the name,
+// the bar and the mark, in this order (the bar is the second active image).
+GameObject* BuildNameTag() {
+  namespace ui = engine::ui;
+  GameObject* root = GameObject::Create("NameTag");
+  Place(*root, {0.5f, 0.5f}, {0.0f, 0.0f}, {160.0f, 40.0f});
+  auto* back = root->AddComponent<ui::Image>();
+  back->SetColor({0.0f, 0.0f, 0.0f, 0.5f});
+  back->SetRaycastTarget(false);
+
+  GameObject* name = GameObject::Create("Name");
+  name->transform().SetParent(&root->transform(), false);
+  Stretch(*name);
+  auto* text = name->AddComponent<ui::Text>();
+  text->SetFontSize(24);
+  text->SetColor(engine::Color::white);
+  text->SetAlignment(ui::TextAnchor::MiddleCenter);
+  // Nicknames are peer text: markup shows as typed.
+  text->SetSupportRichText(false);
+  text->SetRaycastTarget(false);
+
+  GameObject* bar = GameObject::Create("Bar");
+  bar->transform().SetParent(&root->transform(), false);
+  Place(*bar, {0.5f, 0.0f}, {0.0f, 2.0f}, {150.0f, 6.0f});
+  auto* fill = bar->AddComponent<ui::Image>();
+  fill->SetType(ui::Image::Type::Filled);
+  fill->SetFillMethod(ui::Image::FillMethod::Horizontal);
+  fill->SetColor(kPlayerBarColor);
+  fill->SetRaycastTarget(false);
+
+  GameObject* mark = GameObject::Create("Mark");
+  mark->transform().SetParent(&root->transform(), false);
+  Place(*mark, {0.5f, 1.0f}, {0.0f, 16.0f}, {24.0f, 24.0f});
+  auto* star = mark->AddComponent<ui::Image>();
+  star->SetSprite(render::Sprite::Find("tag_star"));
+  star->SetColor(engine::Color::red);
+  star->SetRaycastTarget(false);
+  return root;
+}
+
+// The tag of a player object: above its root.
+game::kz_DrawName* AddNameTag(GameObject& root) {
+  auto* tag = root.AddComponent<game::kz_DrawName>();
+  tag->Target = &root.transform();
+  tag->UIPrefab = engine::TemplateRef("NameTag");
+  tag->carBarColor = kCarBarColor;
+  tag->playerBarColor = kPlayerBarColor;
+  return tag;
+}
+
+// The bot's body: an animator whose only model is the first car body of the team.
+GameObject* BuildBotBody(game::Team team) {
+  GameObject* root = GameObject::Create(team == game::Team::Police ? "BotBody_Police" : "BotBody_Gang");
+  root->SetLayer(Layer("Car"));
+  game::kz_PlayerModel* model = CarBody(*root, team == game::Team::Police ? 0 : 2);
+  auto* animator = root->AddComponent<game::kz_PlayerAnimator>();
+  animator->PlayerRoot = &root->transform();
+  animator->PlayerModels.emplace_back(model);
+  return root;
 }
 
 // --- The seat state ----------------------------------------------------------------------
@@ -401,6 +482,8 @@ GameObject* BuildPlayer() {
   hub->movementSoundSource = movementSound;
   hub->inputManager = engine::AssetRef<game::Qek_InputManagerBase>("Players/ZelInputManager");
   UseMotionAssets(*hub);
+  // The five-slot loadout of team matches.
+  hub->weaponManager = engine::AssetRef<game::Qek_WeaponManagerBase>("Weapons/WeaponManager");
   hub->weaponHitLayers = engine::LayerMask::GetMask({"Default", "Hitbox", "Car"});
   hub->AllAnimatorAnimationSets = {{"Rifle", 0}, {"Pistol", 1}, {"Melee", 2}, {"Grenade", 3}};
   hub->deathSoundCategory = 0;
@@ -415,8 +498,14 @@ GameObject* BuildPlayer() {
   damage->painClip = engine::AssetRef<engine::audio::AudioClip>("Players/Pain");
   auto* runOverSensor = runOver->AddComponent<game::DamageTrigger>();
   runOverSensor->mask = engine::LayerMask::GetMask({"Car"});
+  // The keyboard walker, switched off: it would move the hub's capsule. Platforms and force
+  // areas still ask it whether this is the local player and leave their values with it.
+  root->AddComponent<game::kz_PlayerMovement>()->SetEnabled(false);
+  // The name tag: on the root before the player.
+  game::kz_DrawName* nameTag = AddNameTag(*root);
   auto* seat = AddSeatState(*root, *fps, *weapons, *carBody);
   auto* player = root->AddComponent<game::HumanPlayer>();
+  player->components.DrawName = nameTag;
   damage->player = player;
   runOverSensor->player = player;
   player->components.PlayerDamage = damage;
@@ -434,6 +523,11 @@ GameObject* BuildPlayer() {
   player->components.behaviour = hub;
   hub->player = player;
   pickUp->player = player;
+
+  // The interaction scanner rides on the first-person rig, which remote copies switch off.
+  auto* scanner = fps->AddComponent<game::PlayerBehaviour>();
+  scanner->radius = 2.0f;
+  scanner->TPSRadius = 3.5f;
   seat->Player = player;
   player->components.PlayerCar = seat;
   return root;
@@ -457,6 +551,10 @@ void AddPlayerTemplates(engine::AppContent& app) {
   for (int model = 0; model < 4; ++model) {
     app.AddTemplate(std::string("Players/Body_") + kPlayerModelNames[model], [model] { return BuildBody(model); });
   }
+  // Name tags and the bot's bodies.
+  app.AddTemplate("NameTag", BuildNameTag);
+  app.AddTemplate("Players/BotBody_Police", [] { return BuildBotBody(game::Team::Police); });
+  app.AddTemplate("Players/BotBody_Gang", [] { return BuildBotBody(game::Team::Gang); });
 }
 
 }  // namespace content

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "content/audio_content.h"
 #include "content/ui_parts.h"
 #include "engine/core/text.h"
 #include "engine/render/settings.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "game/foundation/audio_settings.h"
 #include "game/foundation/back_button.h"
 #include "game/foundation/foundation_calls.h"
 #include "game/foundation/gui_group.h"
@@ -125,7 +127,8 @@ game::GameSettings* AddSettingsScreen(GameObject& parent, ui::Button& opener) {
   auto* shadowItem = shadows->gameObject().AddComponent<game::ShadowSettings>();
   shadowItem->prefsTag = "shadows";
   shadowItem->enabledByDefault = true;
-  Toggle("Sound", *options, 1, "Sound");
+  ui::Toggle* sound = Toggle("Sound", *options, 1, "Sound");
+  sound->gameObject().AddComponent<game::AudioSettings>()->toggle = sound;
 
   Dropdown(*Row("Language", *screen, -100.0f, "Language"))->gameObject().AddComponent<game::LanguageDropDown>();
 
@@ -135,6 +138,7 @@ game::GameSettings* AddSettingsScreen(GameObject& parent, ui::Button& opener) {
   back->onClick.AddPersistentListener(*panel, game::foundation_calls::kHide);
 
   opener.onClick.AddPersistentListener(*settings, game::foundation_calls::kShow);
+  AddInterfaceSounds(*screen, true);
   screen->SetActive(false);
   settings->ApplyWhenSceneLoads();
   return settings;

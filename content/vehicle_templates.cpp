@@ -5,6 +5,7 @@
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "game/hud/audio_feedback.h"
 #include "game/vehicles/tyx_skidmarks.h"
 #include "game/vehicles/tyx_camera.h"
 
@@ -57,6 +58,8 @@ GameObject* DrivingCamera() {
   rig->clipMask = rig->occlusionLayerMask;
   // Chases the car's own heading; looking back would face world yaw 180 whatever it does.
   rig->isLookingBack = false;
+  // The in-car sound event follows the rig's first-person view.
+  root->AddComponent<game::AudioManager>();
   return root;
 }
 
@@ -80,6 +83,38 @@ void AddVehicleTemplates(engine::AppContent& app) {
     return go;
   });
   app.AddTemplate(kDrivingCameraTemplate, [] { return DrivingCamera(); });
+  // The sprung body's joint: the body may only pitch and roll, 3 degrees either way, on a
+  // stiff spring.
+  app.AddTemplate(kChassisJointTemplate, [] {
+    GameObject* go = GameObject::Create(kChassisJointTemplate);
+    go->AddComponent<engine::physics::Rigidbody>();
+    auto* joint = go->AddComponent<engine::physics::ConfigurableJoint>();
+    using Motion = engine::physics::ConfigurableJointMotion;
+    joint->xMotion = joint->yMotion = joint->zMotion = Motion::Locked;
+    joint->angularXMotion = joint->angularZMotion = Motion::Limited;
+    joint->angularYMotion = Motion::Locked;
+    joint->lowAngularXLimit.limit = -3.0f;
+    joint->highAngularXLimit.limit = 3.0f;
+    joint->angularZLimit.limit = 3.0f;
+    joint->angularXDrive = joint->angularYZDrive = engine::physics::JointDrive{20000.0f, 500.0f};
+    return go;
+  });
+  // A short burst of orange sparks that plays once where a car's body hits hard.
+  app.AddTemplate(kContactSparksTemplate, [] {
+    GameObject* go = GameObject::Create(kContactSparksTemplate);
+    auto* sparks = go->AddComponent<engine::render::ParticleSystem>();
+    sparks->main().loop = false;
+    sparks->main().duration = 0.1f;
+    sparks->main().startLifetime = 0.4f;
+    sparks->main().startSpeed = 6.0f;
+    sparks->main().startSize = 0.05f;
+    sparks->main().startColor = Color{1.0f, 0.55f, 0.1f, 1.0f};
+    sparks->main().playOnAwake = false;
+    sparks->emission().rateOverTime = 300.0f;
+    sparks->emission().enabled = false;
+    go->AddComponent<engine::render::ParticleSystemRenderer>();
+    return go;
+  });
 }
 
 }  // namespace content

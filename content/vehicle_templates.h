@@ -1,6 +1,6 @@
 #pragma once
-// The vehicle layer's templates: the ground particles the wheels emit while they skid, and
-// the driving camera rig.
+// The vehicle layer's templates: the ground particles the wheels emit while they skid, the
+// contact sparks and the driving camera rig.
 
 #include "engine/core/scene.h"
 
@@ -15,6 +15,13 @@ inline constexpr const char* kSkidmarkMaterial = "TyxSkidmark";
 // hood, wheel and alternative chase views, pulls in front of walls on every layer but the
 // cars', players' and team triggers', and chases the car's own frame in the alternative view.
 inline constexpr const char* kDrivingCameraTemplate = "TyxDrivingCamera";
+
+// The sparks a car plays at a hard hit's contact: 30 orange sparks over 0.1 s, played once.
+inline constexpr const char* kContactSparksTemplate = "TyxContactSparks";
+
+// A body on a configurable joint that lets a car's body mesh pitch and roll a little; used
+// when the settings' chassis joint is switched on.
+inline constexpr const char* kChassisJointTemplate = "TyxChassisJoint";
 
 void AddVehicleTemplates(engine::AppContent& app);
 

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "content/vehicle_scenes.h"
+#include "content/vehicle_templates.h"
+#include "engine/core/template.h"
+#include "game/vehicles/tyx_camera.h"
+#include "game/vehicles/tyx_other_cameras.h"
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/physics/physics.h"
@@ -38,6 +42,38 @@ GameObject* Slab(const char* name, Vector3 top, Vector3 size, const char* materi
   return object;
 }
 
+// The roadside anchor, the cinematic rig and a second driving camera rig that offers their
+// views, guarded against walls; the second rig stays off until a test switches it on.
+void AddTrackCameras() {
+  GameObject* roadside = GameObject::Create(kTrackFixedCameraName);
+  roadside->transform().SetPosition({-50.0f, 2.0f, -380.0f});
+  roadside->AddComponent<game::Tyx_FixedCamera>()->maxDistance = 50.0f;
+
+  GameObject* cinematic = GameObject::Create(kTrackCinematicCameraName);
+  cinematic->AddComponent<game::Tyx_CinematicCamera>();
+  GameObject* lens = GameObject::Create("FOV");
+  lens->transform().SetParent(&cinematic->transform(), false);
+  lens->AddComponent<game::Tyx_FOVForCinematicCamera>()->FOV = 30.0f;
+
+  GameObject* rig = engine::Instantiate(engine::Templates::Get(kDrivingCameraTemplate));
+  if (rig == nullptr) return;
+  rig->SetName(kTrackSecondRigName);
+  auto* camera = rig->GetComponent<game::Tyx_Camera>();
+  camera->useFixedCameraMode = true;
+  camera->useCinematicCameraMode = true;
+  engine::GameObject& pivot = *camera->pivot;
+  camera->thisCam->transform().SetLocalPosition({0.0f, 0.0f, -6.0f});
+  auto* guard = pivot.AddComponent<game::Tyx_ProtectCameraFromWallClip>();
+  int mask = engine::physics::kAllLayers;
+  const int car = engine::LayerMask::NameToLayer("Car");
+  if (car >= 0 && car < 32) mask &= ~(1 << car);
+  guard->clipMask = mask;
+  guard->clipMoveTime = 0.05f;
+  guard->returnTime = 0.4f;
+  guard->closestDistance = 0.5f;
+  rig->SetActive(false);
+}
+
 }  // namespace
 
 void BuildVehicleTestTrack() {
@@ -61,6 +97,7 @@ void BuildVehicleTestTrack() {
 
   AddVehicleSceneManager();
   AddDrivingCamera();
+  AddTrackCameras();
 
   GameObject* spawns = GameObject::Create("Spawns");
   for (int i = 0; i < kTestTrackSpawns; ++i) {

@@ -6,7 +6,10 @@
 // grass and a dirt strip of 200 x 40 m; a 10 degree ramp 40 m long; a concrete wall of
 // 30 x 3 x 1 m; the vehicle registry "_TyxSceneManager" with registerFirstVehicleAsPlayer
 // off; the driving camera rig "TyxDrivingCamera"; and "Spawns" with up to 100 car poses in a
-// grid 8 m apart.
+// grid 8 m apart. Beside them the roadside anchor "Roadside Camera", the cinematic rig
+// "Cinematic Camera" (its child sets a field of view of 30) and an inactive second rig
+// "Track Camera" that also offers the roadside and cinematic views and carries the wall-clip
+// guard on its pivot (its camera 6 m behind it).
 
 #include "engine/core/math.h"
 
@@ -18,6 +21,9 @@ struct TrackPose {
 };
 
 inline constexpr int kTestTrackSpawns = 100;
+inline constexpr const char* kTrackFixedCameraName = "Roadside Camera";
+inline constexpr const char* kTrackCinematicCameraName = "Cinematic Camera";
+inline constexpr const char* kTrackSecondRigName = "Track Camera";
 
 // Builds the track in the scene being built.
 void BuildVehicleTestTrack();

@@ -35,6 +35,7 @@
 #include "game/foundation/game_data.h"
 #include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
+#include "game/players/on_foot_pilot.h"
 #include "sim/harness.h"
 #include "apps/bustcity-sim/match_road.h"
 
@@ -154,6 +155,8 @@ int Run(const Options& options) {
     roads.back()->Follow(*device);
     match->Follow(*device);
     simulator::PrepareRoadDevice(*device, i, roadSettings);
+    // Beside the menu pilot, the hands that play the local player on foot.
+    game::OnFootPilot::Install(*device);
     engine::Device::Scope scope(*device);
     engine::SceneManager::LoadScene(0);
   }
@@ -208,6 +211,21 @@ int Run(const Options& options) {
       loads.push_back({{"scene", load.scene}, {"time", load.time}, {"progress", load.progress}});
     }
     d["loads"] = std::move(loads);
+    // What the on-foot pilot did, per life of the local player.
+    nlohmann::ordered_json lives = nlohmann::ordered_json::array();
+    if (const game::OnFootPilot* pilot = game::OnFootPilot::Find(*device)) {
+      for (const game::OnFootLife& life : pilot->lives()) {
+        lives.push_back({{"spawnedAt", life.spawnedAt},
+                         {"team", static_cast<int>(life.team)},
+                         {"distanceWalked", life.distance},
+                         {"jumps", life.jumps},
+                         {"crouches", life.crouches},
+                         {"perspectiveSwitches", life.perspectiveSwitches},
+                         {"fireSeconds", life.fireSeconds},
+                         {"enemiesSeen", life.enemiesSeen}});
+      }
+    }
+    d["onFoot"] = std::move(lives);
     d["log"] = {{"info", log.Count(engine::LogLevel::Info)},
                 {"warning", log.Count(engine::LogLevel::Warning)},
                 {"error", log.Count(engine::LogLevel::Error)}};

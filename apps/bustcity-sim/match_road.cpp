@@ -23,6 +23,7 @@
 #include "game/match/kz_round_time.h"
 #include "game/match/kz_spawn_point.h"
 #include "game/match/lobby_settings.h"
+#include "game/players/human_player.h"
 
 namespace simulator {
 
@@ -33,6 +34,8 @@ constexpr const char* kPlayerTemplate = "MPlayer3";
 // Metres a label's character and line take in the round-end picture at 1 px per metre.
 constexpr float kLabelCharWidth = 7.0f;
 constexpr float kLabelLineHeight = 14.0f;
+// Seconds between two points of a player's trail in the round-end picture.
+constexpr double kTrailPeriod = 1.0;
 
 std::string TeamName(int team) {
   switch (static_cast<game::Team>(team)) {
@@ -61,6 +64,10 @@ struct MatchRoad::Record {
     std::string winner;
     int c0AtStart = -1;
     int c0Last = -1;  // the last round counter seen in the level: after its end, the raised one
+    // Device 0's view of every player object's way through the level, by view id, with the
+    // player's team, for the round-end picture.
+    std::map<int, std::pair<int, std::vector<engine::Vector3>>> trails;
+    double nextTrailAt = 0.0;
   };
   struct Match {
     std::string room;
@@ -126,9 +133,10 @@ std::string RoundPictureName(const std::string& room, const std::string& level, 
 
 namespace {
 
-// Device 0's level from above at a round end: spawn points, car places and player objects.
+// Device 0's level from above at a round end: spawn points, car places, each player's trail
+// in his team's colour and the player objects.
 void DrawRoundEnd(engine::Device& device, const std::filesystem::path& folder, const std::string& room,
-                  const std::string& level, int round) {
+                  const std::string& level, int round, const MatchRoad::Record::Round& record) {
   const auto* layout = engine::Resources::Load<content::LevelLayout>("Levels/" + level);
   if (layout == nullptr) return;
   engine::render::TopDownOptions options;
@@ -145,6 +153,12 @@ void DrawRoundEnd(engine::Device& device, const std::filesystem::path& folder, c
                                    color,
                                    true});
     }
+  }
+  for (const auto& [view, trail] : record.trails) {
+    if (trail.second.size() < 2) continue;
+    const game::Team team = static_cast<game::Team>(trail.first);
+    options.polylines.push_back(
+        {trail.second, team == game::Team::Police ? police : (team == game::Team::Gang ? gang : engine::Color::white), false});
   }
   engine::net::Client& client = engine::net::Client::Of(device);
   // A name that would cover one already placed goes one line lower; names on the right half
@@ -227,10 +241,22 @@ void MatchRoad::Follow(engine::Device& device) {
         const engine::net::Player* local = client.LocalPlayer();
         round.team = local != nullptr ? local->Get<int>("team").value_or(0) : 0;
       }
+      if (draws && round.endedAt < 0.0 && now >= round.nextTrailAt) {
+        round.nextTrailAt = now + kTrailPeriod;
+        for (game::HumanPlayer* player : engine::FindAll<game::HumanPlayer>()) {
+          const engine::net::NetView* view = player->NetView();
+          if (view == nullptr) continue;
+          auto& trail = round.trails[view->id()];
+          trail.first = static_cast<int>(player->team);
+          trail.second.push_back(player->transform().position());
+        }
+      }
       if (round.endedAt < 0.0 && game::kz_RoundTime::isFinish()) {
         round.endedAt = now;
         round.winner = TeamName(static_cast<int>(controller->WinTeam));
-        if (draws) DrawRoundEnd(d, settings_.pictures, match.room, round.level, static_cast<int>(match.rounds.size()));
+        if (draws) {
+          DrawRoundEnd(d, settings_.pictures, match.room, round.level, static_cast<int>(match.rounds.size()), round);
+        }
       }
     } else {
       r.inLevel = false;

@@ -26,6 +26,7 @@
 #include "engine/net/client.h"
 #include "engine/net/settings.h"
 #include "game/foundation/autopilot.h"
+#include "game/players/on_foot_pilot.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ int Run(const Options& options) {
   {
     engine::Device::Scope scope(device);
     engine::net::Client::Current().settings().server = options.server;
-    if (options.autoplay) game::Autopilot::Install(device);
+    if (options.autoplay) {
+      game::Autopilot::Install(device);
+      game::OnFootPilot::Install(device);
+    }
     engine::SceneManager::LoadScene(0);
   }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/common/allocation_counter.h"
+#include "bench/vehicles/sample_stats.h"
 #include "content/app_content.h"
 #include "content/car_body.h"
 #include "content/vehicle_test_track.h"
@@ -42,18 +43,8 @@ constexpr int kMeasuredSteps = 1500;  // 30 s of driving
 const char* const kBodies[] = {"PoliceSedan", "PoliceInterceptor", "PoliceSUV", "PoliceVan",
                                "GangHatch",   "GangMuscle",        "GangPickup", "GangSports"};
 
-double Mean(const std::vector<double>& v) {
-  double sum = 0.0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
-}
-
-double P99(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  const auto at = static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
+using vehicles_bench::Mean;
+using vehicles_bench::P99;
 
 void BM_VehicleStep(benchmark::State& state) {
   auto content = std::make_shared<engine::AppContent>(*content::MakeAppContent());

@@ -270,6 +270,10 @@ class SceneEvent {
 
   bool HasListeners() const { return runtime_.HasListeners() || detail::AnySceneBindingLive(bindings_); }
 
+  // The scene's bindings as they stand (target, method name, constant argument), so code can
+  // tell what the event would call without raising it.
+  const std::vector<detail::SceneBinding>& bindings() const { return bindings_; }
+
   // The scene's bindings first, then the run-time listeners.
   void Raise(Args... args) {
     if (!bindings_.empty()) {

@@ -25,7 +25,15 @@ class AudioSettings : public engine::Behaviour {
   // The listener volume the saved switch asks for: 1 when on, 0 when off.
   static float ListenerVolume() { return IsOn() ? Max : Min; }
 
+  // Start: the toggle shows the saved switch, which then reaches the listener volume. While
+  // enabled, the toggle switches it.
+  void StartStep() override;
+  void EnableStep() override;
+  void DisableStep() override;
   void ClonedStep(const engine::CloneMap& map) override { toggle = map.Map(toggle); }
+
+ private:
+  engine::EventToken listening_;
 };
 
 }  // namespace game

@@ -1,6 +1,8 @@
 #include "game/foundation/autopilot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -13,7 +15,9 @@ namespace game {
 namespace {
 
 // The pilot's finger, apart from the ones a test or a person would use.
-constexpr int kFinger = 9;
+constexpr int kFinger = Autopilot::kTapFinger;
+// Mixed into the device's seed, so that the pilot's draws differ from the device's own.
+constexpr std::uint64_t kPilotSeedMix = 0x9e3779b97f4a7c15ULL;
 // A press needs a few frames to reach the screen (down, up, click); the pilot does not press
 // the menu again sooner than this.
 constexpr double kPressSpacing = 1.0;
@@ -39,7 +43,7 @@ engine::GameObject* LobbyControl(std::string_view path) {
 
 }  // namespace
 
-Autopilot::Autopilot(engine::Device& device) : device_(device) {
+Autopilot::Autopilot(engine::Device& device) : device_(device), random_(device.settings().seed ^ kPilotSeedMix) {
   phase_ = device_.AddPhaseHandler(engine::Phase::Commit, [this](engine::Device&) { AfterFrame(); });
 }
 
@@ -54,14 +58,53 @@ void Autopilot::SetQuickPlay(double delaySeconds, int matches) {
   matches_ = std::max(0, matches);
 }
 
-void Autopilot::Tap(engine::GameObject& control) {
+engine::Vector2 Autopilot::ScreenCentre(engine::GameObject& control) {
   const auto corners = engine::ui::RectOf(control).GetWorldCorners();
-  fingerAt_ = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
+
+void Autopilot::Tap(engine::GameObject& control) {
+  fingerAt_ = ScreenCentre(control);
   engine::input::DeviceInput::Of(device_).InjectTouchBegin(kFinger, fingerAt_);
   fingerDown_ = true;
 }
 
+void Autopilot::AddStep(Step step) { steps_.push_back(std::move(step)); }
+
+void Autopilot::FingerDown(int finger, engine::Vector2 point) {
+  if (fingers_.contains(finger)) {
+    FingerMove(finger, point);
+    return;
+  }
+  fingers_[finger] = point;
+  engine::input::DeviceInput::Of(device_).InjectTouchBegin(finger, point);
+}
+
+void Autopilot::FingerMove(int finger, engine::Vector2 point) {
+  const auto it = fingers_.find(finger);
+  if (it == fingers_.end()) return;
+  it->second = point;
+  engine::input::DeviceInput::Of(device_).InjectTouchMove(finger, point);
+}
+
+void Autopilot::FingerUp(int finger) {
+  const auto it = fingers_.find(finger);
+  if (it == fingers_.end()) return;
+  engine::input::DeviceInput::Of(device_).InjectTouchEnd(finger, it->second);
+  fingers_.erase(it);
+}
+
+engine::Vector2 Autopilot::FingerAt(int finger) const {
+  const auto it = fingers_.find(finger);
+  return it == fingers_.end() ? engine::Vector2::zero : it->second;
+}
+
 void Autopilot::AfterFrame() {
+  OwnSteps();
+  for (std::size_t i = 0; i < steps_.size(); ++i) steps_[i](*this);
+}
+
+void Autopilot::OwnSteps() {
   // A tap lasts one frame: the finger that went down is lifted at the end of the next.
   if (fingerDown_) {
     engine::input::DeviceInput::Of(device_).InjectTouchEnd(kFinger, fingerAt_);

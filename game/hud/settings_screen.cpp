@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/render/settings.h"
+#include "game/foundation/audio_settings.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/foundation_calls.h"
 #include "game/foundation/gui_group.h"
@@ -66,6 +68,8 @@ void GameSettings::OnSceneLoaded(engine::Scene& scene, engine::LoadSceneMode mod
   if (&scene != gameObject().scene()) return;
   SceneEventUnsubscribe();
   Apply();
+  // The saved sound switch reaches the listener from the start of every scene with a screen.
+  engine::audio::AudioListener::SetVolume(AudioSettings::ListenerVolume());
 }
 
 void GameSettings::DisableStep() {

@@ -10,6 +10,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/scene_service.h"
+#include "game/hud/fps_canvas.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_net_extensions.h"
@@ -18,7 +19,9 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/match/match_calls.h"
 #include "game/match/propierties_keys.h"
+#include "game/match/pursuit_controller.h"
 #include "game/match/spawn_manager.h"
+#include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
@@ -73,6 +76,8 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   CarCamera = map.Map(CarCamera);
   roundTime = map.Map(roundTime);
   spawnManager = map.Map(spawnManager);
+  pursuit = map.Map(pursuit);
+  FPSCanvas = map.Map(FPSCanvas);
   player_ = map.Map(player_);
   VehicleToEnter = map.Map(VehicleToEnter);
   currentCar.Remap(map);
@@ -158,6 +163,7 @@ void kz_GameController::OnLocalExitCar(engine::Transform* player) {
 
 void kz_GameController::LevelStart() {
   GameData::Init();
+  if (FPSCanvas) FPSCanvas->gameObject().SetActive(false);
   Client& client = Client::Current();
   if (!client.IsConnected() || !client.IsInRoom()) {
     engine::SceneManager::LoadScene(0);
@@ -209,6 +215,7 @@ void kz_GameController::SpawnPlayer() {
     if (kz_UIManager* hud = kz_UIManager::Instance()) {
       if (hud->minimap) hud->minimap->Hide();
     }
+    if (FPSCanvas) FPSCanvas->gameObject().SetActive(false);
     CheckGameEnd();
     return;
   }
@@ -348,6 +355,10 @@ void kz_GameController::OnMasterSwitched(const NetPlayer& newMaster) {
 void kz_GameController::OnSpawnPlayer(HumanPlayer* player) {
   if (player == nullptr) return;
   player_ = &player->gameObject();
+  if (FPSCanvas) {
+    FPSCanvas->SetFpsInput(player->GetComponent<FPSInputController>());
+    FPSCanvas->gameObject().SetActive(true);
+  }
   std::tie(policeScores, gangScores) = kz_NetExtensions::GetScores(Client::Current().room());
   if (kz_UIManager* hud = kz_UIManager::Instance()) {
     if (hud->policeScores) hud->policeScores->SetText(std::to_string(policeScores));

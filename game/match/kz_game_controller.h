@@ -16,6 +16,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/core/resources.h"
 #include "engine/net/types.h"
 #include "engine/render/camera.h"
 #include "game/cars/car.h"
@@ -24,11 +25,14 @@
 
 namespace game {
 
+class FPSCanvas;
 class HumanPlayer;
+class PursuitController;
 class kz_RoundTime;
 class SpawnManager;
 class Tyx_CarControllerV3;
 class Tyx_Camera;
+class Weapons;
 class VehicleManager;
 
 class kz_GameController : public kz_NetHelper {
@@ -49,6 +53,13 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<Tyx_Camera> CarCamera;
   engine::Ref<kz_RoundTime> roundTime;
   engine::Ref<SpawnManager> spawnManager;
+  // The level's weapon catalogue.
+  engine::AssetRef<Weapons> weapons;
+  // The police pursuit timer of the level.
+  engine::Ref<PursuitController> pursuit;
+  // The on-foot touch layer: hidden at level start, at death and for a spectator; shown with
+  // the new player's touch input at each local spawn.
+  engine::Ref<game::FPSCanvas> FPSCanvas;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)

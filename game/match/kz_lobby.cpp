@@ -9,6 +9,7 @@
 #include "engine/core/text.h"
 #include "engine/net/client.h"
 #include "engine/net/settings.h"
+#include "game/foundation/audio_settings.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_lobby_ui_v2.h"
 #include "game/match/kz_net_extensions.h"
@@ -88,7 +89,8 @@ void kz_Lobby::CreationStep() {
   } else {
     client.PauseQueue(false);
   }
-  engine::audio::AudioListener::SetVolume(1.0f);
+  // Back from a paused match the listener comes back as the sound switch has it.
+  engine::audio::AudioListener::SetVolume(AudioSettings::ListenerVolume());
   // The post-match interstitial comes with the ads; until then the flag is only cleared.
   if (FromGame()) SetFromGame(false);
 }

@@ -19,6 +19,7 @@
 #include "engine/core/call_name.h"
 #include "engine/core/methods.h"
 #include "engine/core/object.h"
+#include "engine/core/resources.h"
 #include "engine/core/value.h"
 #include "engine/net/view.h"
 #include "game/match/lobby_settings.h"
@@ -26,6 +27,7 @@
 namespace game {
 
 class kz_LobbyUIV2;
+class Weapons;
 
 namespace lobby_calls {
 inline constexpr engine::CallName<> kQuickPlay{"QuickPlay"};
@@ -51,6 +53,8 @@ class kz_Lobby : public engine::net::NetCallbacks {
   float AutoMatchmakingMaxWaitTime = 5.0f;
   int MaxPlayers = 8;
   std::vector<SceneInfo> Scenes;
+  // The guns the menu's gun picker lists.
+  engine::AssetRef<Weapons> weapons;
 
   bool Joining = false;         // a room creation is in flight
   bool tryMatchMaking = false;  // quick play is searching

@@ -10,11 +10,13 @@
 #include "game/foundation/game_data.h"
 #include "game/foundation/game_pause.h"
 #include "game/foundation/scene_service.h"
+#include "game/hud/grenade_button.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_room_controller.h"
 #include "game/match/match_calls.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_ui.h"
+#include "game/weapons/crosshair.h"
 
 namespace game {
 
@@ -47,6 +49,7 @@ void kz_UIManager::RegisterMethods(engine::MethodBuilder<kz_UIManager>& m) {
 
 void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   WorldCanvas = map.Map(WorldCanvas);
+  crosshair = map.Map(crosshair);
   PlayerUI = map.Map(PlayerUI);
   MainCanvas = map.Map(MainCanvas);
   BlackBackground = map.Map(BlackBackground);
@@ -67,6 +70,8 @@ void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   currentBullets = map.Map(currentBullets);
   reloadBullets = map.Map(reloadBullets);
   minimap = map.Map(minimap);
+  fragGrenades = map.Map(fragGrenades);
+  smokeGrenades = map.Map(smokeGrenades);
   sniperCrosshair = map.Map(sniperCrosshair);
   GameManager = map.Map(GameManager);
 }
@@ -153,10 +158,11 @@ void kz_UIManager::DisplayAmmo(int current, int toReload) {
 void kz_UIManager::DisplaySniperScope(bool show) { SetActive(sniperCrosshair, show); }
 
 void kz_UIManager::UpdateGrenade(std::string_view grenadeName, int amount) {
-  // The frag and smoke buttons of the on-foot HUD take "FragGrenade" and "SmokeGrenade"
-  // here; this HUD has none yet, and other names change nothing.
-  (void)grenadeName;
-  (void)amount;
+  // Other names change nothing.
+  GrenadeButton* button = grenadeName == "FragGrenade"    ? fragGrenades.get()
+                          : grenadeName == "SmokeGrenade" ? smokeGrenades.get()
+                                                          : nullptr;
+  if (button != nullptr) button->SetAmount(amount);
 }
 
 void kz_UIManager::OnUpgrade(std::shared_ptr<engine::render::Sprite> sprite) {

@@ -25,9 +25,11 @@ class Sprite;
 namespace game {
 
 class Car;
+class GrenadeButton;
 class HumanPlayer;
 class kz_GameController;
 class kz_PlayerUI;
+class Crosshair;
 
 class kz_UIManager : public engine::Behaviour {
   BC_COMPONENT(kz_UIManager, engine::Behaviour)
@@ -61,7 +63,12 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<engine::ui::Text> currentBullets;
   engine::Ref<engine::ui::Text> reloadBullets;
   engine::Ref<GUIGroup> minimap;
+  // The on-foot layer's grenade buttons with their counts.
+  engine::Ref<GrenadeButton> fragGrenades;
+  engine::Ref<GrenadeButton> smokeGrenades;
   engine::Ref<engine::GameObject> sniperCrosshair;
+  // The crosshair the weapons and the look show, spread and move.
+  engine::Ref<Crosshair> crosshair;
   engine::Ref<kz_GameController> GameManager;  // taken at creation
   // The local player's damage flash and death panel.
   engine::Ref<kz_PlayerUI> PlayerUI;

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/qek_weapon_manager.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ BasicMouseLookPerspective& BasicMouseLookPerspective::Get() {
 
 void Qek_BasicMouseLook::PerspectiveChanged(Qek_PlayerBehaviour& pb, Perspective perspective) {
   if (pb.thirdPersonPlayerModel) pb.thirdPersonPlayerModel->FirstThirdPersonChanged(pb, perspective);
+  if (Qek_WeaponManagerBase* w = pb.weaponManager.get()) w->FirstThirdPersonChanged(pb, perspective);
 }
 
 void Qek_BasicMouseLook::StartLocalPlayer(Qek_PlayerBehaviour& pb) {
@@ -77,9 +79,19 @@ void Qek_BasicMouseLook::CalculateLookUpdate(Qek_PlayerBehaviour& pb) {
     }
   }
 
-  // Aiming into first person comes with the weapon manager; until then the button decides.
+  // Aiming (over the shoulder unless the hub goes into first person) and scopes pull the view
+  // into first person over the weapon's aim time.
   float& blend = d.firstPersonThirdPersonBlend;
-  if (view.desiredPerspective == Perspective::ThirdPerson) {
+  Qek_WeaponManagerBase* weapons = pb.weaponManager.get();
+  const bool aimIntoFirst =
+      weapons != nullptr &&
+      ((pb.ThirdPersonAiming() == Qek_GameInformation::ThirdPersonAiming::GoIntoFirstPerson && weapons->IsAiming(pb)) ||
+       weapons->ForceIntoFirstPerson(pb));
+  if (aimIntoFirst) {
+    // An aim time of 0 or less (or a frame of 0 at time scale 0 over it) lands at once.
+    const float aimTime = weapons->AimInTime(pb);
+    if (blend >= 0.0f) blend = aimTime > 0.0f ? blend - dt / aimTime : 0.0f;
+  } else if (view.desiredPerspective == Perspective::ThirdPerson) {
     if (blend <= 1.0f) blend += dt * firstThirdPersonChangeSpeed;
   } else if (blend >= 0.0f) {
     blend -= dt * firstThirdPersonChangeSpeed;

@@ -9,7 +9,9 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_net_extensions.h"
+#include "game/match/player_triggers.h"
 #include "game/players/damage_trigger.h"
+#include "game/players/kz_draw_name.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
 
@@ -52,6 +54,7 @@ void HumanPlayerComponents::Remap(const engine::CloneMap& map) {
   behaviour = map.Map(behaviour);
   PlayerDamage = map.Map(PlayerDamage);
   DamageTrigger = map.Map(DamageTrigger);
+  DrawName = map.Map(DrawName);
   PlayerCar = map.Map(PlayerCar);
 }
 
@@ -105,9 +108,18 @@ void HumanPlayer::CreationStep() {
       renderers = RefsBelow<engine::render::MeshRenderer>(playerModel->gameObject());
     }
     TPSTriggerObject = TeamTriggerOf(playerModel.get());
+    // The body's trigger stays in the hidden car body; the first-person one takes its kind,
+    // layer and tag and pursues (or is pursued) for this player.
+    TPSTrigger = TPSTriggerObject ? TPSTriggerObject->GetComponent<PlayerTrigger>() : nullptr;
+    if (TPSTrigger && FPSTrigger) {
+      FPSTrigger->SetLayer(TPSTriggerObject->layer());
+      FPSTrigger->SetTag(TPSTriggerObject->tag());
+      FPSTrigger->AddComponent(TPSTrigger->GetType());
+    }
   } else {
     playerModel = animator != nullptr ? animator->ActualPlayerModel : engine::Ref<kz_PlayerModel>();
     TPSTriggerObject = TeamTriggerOf(playerModel.get());
+    TPSTrigger = TPSTriggerObject ? TPSTriggerObject->GetComponent<PlayerTrigger>() : nullptr;
     gameObject().SetLayer(engine::LayerMask::NameToLayer("Player"));
     // The body in a car is hidden while the player is on foot; its trigger must not be.
     if (TPSTriggerObject) TPSTriggerObject->transform().SetParent(&transform(), false);
@@ -152,6 +164,10 @@ void HumanPlayer::CreateObject() {
                           transform().rotation(), 0);
 }
 
+void HumanPlayer::OnDeath() {
+  if (kz_DrawName* tag = components.DrawName.get()) tag->DestroyUI();
+}
+
 void HumanPlayer::DestroyStep() { EventManager::OnLeavePlayer(this); }
 
 void HumanPlayer::Visibility(bool isVisible) {
@@ -178,6 +194,7 @@ void HumanPlayer::ClonedStep(const engine::CloneMap& map) {
   for (auto& r : renderers) r = map.Map(r);
   playerModel = map.Map(playerModel);
   TPSTriggerObject = map.Map(TPSTriggerObject);
+  TPSTrigger = map.Map(TPSTrigger);
 }
 
 }  // namespace game

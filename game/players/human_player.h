@@ -25,8 +25,10 @@
 namespace game {
 
 class DamageTrigger;
+class kz_DrawName;
 class kz_PlayerCar;
 class kz_PlayerDamage;
+class PlayerTrigger;
 
 // The parts of a player object, set on the template; no code fills them.
 struct HumanPlayerComponents {
@@ -46,6 +48,8 @@ struct HumanPlayerComponents {
   engine::Ref<game::kz_PlayerDamage> PlayerDamage;
   // The run-over sensor.
   engine::Ref<game::DamageTrigger> DamageTrigger;
+  // The name tag.
+  engine::Ref<game::kz_DrawName> DrawName;
   // The seat state: on foot or driving.
   engine::Ref<game::kz_PlayerCar> PlayerCar;
 
@@ -71,6 +75,9 @@ class HumanPlayer : public Player {
   // On a remote copy it stands under the root, so a player on foot can be pursued; it is
   // off while he sits in a car.
   engine::Ref<engine::GameObject> TPSTriggerObject;
+  // The team trigger on that object (police or gang). On the owner's copy the first-person
+  // trigger gets one of the same kind at creation and is the one that acts.
+  engine::Ref<PlayerTrigger> TPSTrigger;
 
   bool IsLocal() const { return isLocal_; }
   void SetIsLocal(bool local) { isLocal_ = local; }
@@ -84,8 +91,8 @@ class HumanPlayer : public Player {
   // The rest of his health, from nobody or from the one named.
   void Busted() override;
   void Busted(int damager, DamageType damageType) override;
-  // On remote copies at his death; the name tag and the map marker come with their parts.
-  void OnDeath() override {}
+  // On remote copies at his death: the name tag goes (the map marker comes with its part).
+  void OnDeath() override;
 
   // Remote call to the master: the ammunition drop where the dying owner fell, once.
   void CreateObject();

@@ -11,6 +11,7 @@
 #include "game/players/fps_input_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/weapons/qek_weapon_manager.h"
 
 namespace game {
 
@@ -76,8 +77,9 @@ void ZelInputManager::SetRotation(Qek_PlayerBehaviour& pb, float dx, float dy) {
 
 bool ZelInputManager::ScanEnemy(Qek_PlayerBehaviour& pb) {
   if (!pb.camera) return false;
-  // The melee reach applies once the weapon manager can say the melee weapon is out.
-  const float distance = shootDistance;
+  // With the melee weapon out only enemies within its reach count.
+  auto* weapons = dynamic_cast<Qek_ModernWeaponManager*>(pb.weaponManager.get());
+  const float distance = weapons != nullptr && weapons->IsMelee(pb) ? meleeDistance : shootDistance;
   const engine::Ray ray = pb.camera->ScreenPointToRay({posX, posY, 0.0f});
   engine::physics::RaycastHit hit;
   if (!engine::physics::Physics::Raycast(ray, hit, distance, engine::LayerMask::GetMask(shootLayers))) return false;

@@ -89,6 +89,7 @@ void kz_PlayerAnimator::ClonedStep(const engine::CloneMap& map) {
   mTarget = map.Map(mTarget);
   ActualPlayerModel = map.Map(ActualPlayerModel);
   PlayerCar = map.Map(PlayerCar);
+  FootStepSource = map.Map(FootStepSource);
 }
 
 // --- kz_HeatLookAnimator ---------------------------------------------------------------------

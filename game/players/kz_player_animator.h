@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/net/types.h"
@@ -35,6 +36,8 @@ class kz_PlayerAnimator : public engine::Behaviour {
   bool receivedPlayerModel = false;
   // The seat state on PlayerRoot, found at creation; none while the player cannot ride.
   engine::Ref<PlayerSeatState> PlayerCar;
+  // Where the walker's body footsteps play; none on the template.
+  engine::Ref<engine::audio::AudioSource> FootStepSource;
 
   // Motion to animate, handed on by the position sync.
   PlayerState m_PlayerState = PlayerState::Stand;

@@ -12,6 +12,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
+#include "game/hud/fps_canvas.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_net_extensions.h"
@@ -228,6 +229,9 @@ engine::Routine kz_PlayerDamage::Respawn(bool respawn) {
   engine::Ref<engine::GameObject> bodyRef(body);
   DeathAnim(false);
   if (playerUI) playerUI->ShowDeathUI(true);
+  if (kz_GameController* gc = gameController.get(); gc != nullptr && gc->FPSCanvas) {
+    gc->FPSCanvas->gameObject().SetActive(false);
+  }
 
   float t = static_cast<float>(respawnTime);
   while (t > 0.0f) {

@@ -30,4 +30,7 @@ inline constexpr CallName<> kDamageEffect{"DamageEffect"};
 // A remote copy knocked over by a car stands up again unless he died meanwhile.
 inline constexpr CallName<> kResetComponents{"ResetComponents"};
 
+// The bot takes the driver's seat of its car, a delayed call after its start.
+inline constexpr CallName<> kGetInCar{"GetInCar"};
+
 }  // namespace game::players_calls

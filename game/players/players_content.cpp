@@ -3,6 +3,7 @@
 #include "engine/prefs/json_resource.h"
 #include "game/players/boots_on_ground.h"
 #include "game/players/input_managers.h"
+#include "game/players/on_foot_pilot.h"
 #include "game/players/third_person_body.h"
 
 namespace game {
@@ -13,6 +14,7 @@ void RegisterPlayersContent(engine::AppContent& app) {
   app.AddResourceType("Qek_DefaultInputManager", engine::prefs::JsonResourceType<Qek_DefaultInputManager>());
   RegisterBodyContent(app);
   RegisterMotionContent(app);
+  app.AddResourceType(OnFootPilotSettings::kResourceType, engine::prefs::JsonResourceType<OnFootPilotSettings>());
 }
 
 }  // namespace game

@@ -6,9 +6,13 @@
 #include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/net/client.h"
+#include "game/match/kz_game_controller.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
+#include "game/weapons/qek_weapon_manager.h"
+#include "game/weapons/weapons_calls.h"
+#include "game/weapons/weapons.h"
 
 namespace game {
 
@@ -120,6 +124,9 @@ void Qek_PlayerBehaviour::StartStep() {
     // Every copy starts on foot until the player has a car seat state.
     if (engine::GameObject* object = ModelObject()) object->SetActive(true);
     if (thirdPersonPlayerModel) thirdPersonPlayerModel->ThirdPerson();
+    if (Qek_WeaponManagerBase* w = weaponManager.get(); w != nullptr && networkView) {
+      w->SetupManagerOthers(*this, networkView->creationData());
+    }
   }
 }
 
@@ -127,6 +134,9 @@ engine::Routine Qek_PlayerBehaviour::TakeControlWait() {
   if (!IsMine()) co_return;
   while (!thirdPersonPlayerModel) co_await engine::NextFrame{};
   thirdPersonPlayerModel->ThirdPerson();
+  if (Qek_WeaponManagerBase* w = weaponManager.get(); w != nullptr && networkView) {
+    w->SetupManager(*this, networkView->creationData());
+  }
   if (Qek_MouseLookBase* l = Looking()) l->StartLocalPlayer(*this);
 }
 
@@ -145,7 +155,10 @@ void Qek_PlayerBehaviour::FrameStep() {
     if (isController()) {
       if (m != nullptr) m->CalculateMovementUpdate(*this);
       if (Qek_MouseLookBase* l = Looking()) l->CalculateLookUpdate(*this);
+      if (Qek_WeaponManagerBase* w = weaponManager.get()) w->CustomUpdate(*this);
     }
+  } else if (Qek_WeaponManagerBase* w = weaponManager.get()) {
+    w->CustomUpdateOthers(*this);
   }
   if (m != nullptr) m->CalculateFootstepsUpdate(*this);
 }
@@ -159,11 +172,14 @@ void Qek_PlayerBehaviour::LateStep() {
 void Qek_PlayerBehaviour::ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) {
   if (Qek_MovementBase* m = Movement()) m->ExchangeState(*this, stream, info);
   if (Qek_MouseLookBase* l = Looking()) l->ExchangeState(*this, stream, info);
+  if (Qek_WeaponManagerBase* w = weaponManager.get()) w->ExchangeState(*this, stream, info);
 }
 
 // --- Damage ----------------------------------------------------------------------------------
 
-void Qek_PlayerBehaviour::OnAmmoPickUp(int amount) { (void)amount; }
+void Qek_PlayerBehaviour::OnAmmoPickUp(int amount) {
+  if (auto* w = dynamic_cast<Qek_ModernWeaponManager*>(weaponManager.get())) w->OnAmmoPickup(*this, amount);
+}
 
 bool Qek_PlayerBehaviour::AreEnemy(const Qek_PlayerBehaviour& other) const {
   return player && other.player && player->team != other.player->team;
@@ -205,7 +221,6 @@ int Qek_PlayerBehaviour::CallSender() {
 void Qek_PlayerBehaviour::ApplyDamageNetwork(float dmg, std::int32_t idWhoShot, std::int32_t gunID,
                                              engine::Vector3 shotPos, engine::Vector3 forward, float force,
                                              engine::Vector3 hitPos, std::int32_t id) {
-  (void)gunID;
   if (!isController()) return;
   const engine::net::Client& client = engine::net::Client::Current();
   const int sender = CallSender();
@@ -228,8 +243,7 @@ void Qek_PlayerBehaviour::ApplyDamageNetwork(float dmg, std::int32_t idWhoShot, 
   ragdollForce = force;
   ragdollPoint = hitPos;
   ragdollId = id;
-  // Until the level's weapon catalogue answers, a gun id names no known type.
-  GetDamage(std::floor(std::min(dmg, kMaxNetworkDamage)), idWhoShot, DamageType::NoType);
+  GetDamage(std::floor(std::min(dmg, kMaxNetworkDamage)), idWhoShot, Weapons::GetType(gunID));
 }
 
 void Qek_PlayerBehaviour::ApplyBlindNetwork(float time, std::int32_t gunID, engine::Vector3 shotPos,
@@ -258,11 +272,116 @@ void Qek_PlayerBehaviour::MovementPlayAnimation(std::int32_t id, std::int32_t id
   if (Qek_MovementBase* m = Movement()) m->PlayAnimation(*this, id, id2);
 }
 
+Qek_WeaponManagerBase* Qek_PlayerBehaviour::WeaponRelay(const char* name, int bit) {
+  int runner = networkView ? networkView->ownerActor() : -1;
+  if (networkView && networkView->IsRoomOwned()) {
+    const engine::net::Player* master = engine::net::Client::Current().MasterClient();
+    runner = master != nullptr ? master->actor : -1;
+  }
+  const int sender = CallSender();
+  if (sender != runner) {
+    const std::uint32_t mask = 1u << bit;
+    if ((refusedWeaponCalls_ & mask) == 0) {
+      refusedWeaponCalls_ |= mask;
+      engine::Log::Warning(std::string("Qek_PlayerBehaviour.") + name + " from actor " + std::to_string(sender) +
+                           " refused: not the actor who runs the player");
+    }
+    return nullptr;
+  }
+  return weaponManager.get();
+}
+
+void Qek_PlayerBehaviour::WeaponSemiFireNetwork() {
+  if (auto* w = WeaponRelay("WeaponSemiFireNetwork", 0)) w->NetworkSemiRPCReceived(*this);
+}
+void Qek_PlayerBehaviour::WeaponBoltActionFireNetwork(std::int32_t state) {
+  if (auto* w = WeaponRelay("WeaponBoltActionFireNetwork", 1)) w->NetworkBoltActionRPCReceived(*this, state);
+}
+void Qek_PlayerBehaviour::WeaponBurstFireNetwork(std::int32_t burstLength) {
+  if (auto* w = WeaponRelay("WeaponBurstFireNetwork", 2)) w->NetworkBurstRPCReceived(*this, burstLength);
+}
+void Qek_PlayerBehaviour::WeaponFirePhysicalBulletOthers(engine::Vector3 pos, engine::Vector3 dir) {
+  auto* w = WeaponRelay("WeaponFirePhysicalBulletOthers", 3);
+  if (w == nullptr) return;
+  if (!Finite(pos) || !Finite(dir)) {
+    engine::Log::Warning("Qek_PlayerBehaviour.WeaponFirePhysicalBulletOthers refused: a value that is not finite");
+    return;
+  }
+  w->NetworkPhysicalBulletFired(*this, pos, dir);
+}
+void Qek_PlayerBehaviour::WeaponReloadNetwork(bool empty) {
+  if (auto* w = WeaponRelay("WeaponReloadNetwork", 4)) w->NetworkReloadRPCReceived(*this, empty);
+}
+void Qek_PlayerBehaviour::WeaponProceduralReloadNetwork(std::int32_t stage) {
+  if (auto* w = WeaponRelay("WeaponProceduralReloadNetwork", 5)) w->NetworkProceduralReloadRPCReceived(*this, stage);
+}
+void Qek_PlayerBehaviour::MeleeStabNetwork(std::int32_t state, std::int32_t slot) {
+  auto* w = WeaponRelay("MeleeStabNetwork", 6);
+  if (w == nullptr) return;
+  if (thirdPersonPlayerModel) thirdPersonPlayerModel->PlayMeleeAnimation(0, state);
+  w->NetworkMeleeStabRPCReceived(*this, state, slot);
+}
+void Qek_PlayerBehaviour::MeleeChargeNetwork(std::int32_t id, std::int32_t slot) {
+  auto* w = WeaponRelay("MeleeChargeNetwork", 7);
+  if (w == nullptr) return;
+  if (thirdPersonPlayerModel) thirdPersonPlayerModel->PlayMeleeAnimation(1, id);
+  w->NetworkMeleeChargeRPCReceived(*this, id, slot);
+}
+void Qek_PlayerBehaviour::GrenadePullPinNetwork() {
+  if (auto* w = WeaponRelay("GrenadePullPinNetwork", 8)) w->NetworkGrenadePullPinRPCReceived(*this);
+}
+void Qek_PlayerBehaviour::GrenadeThrowNetwork() {
+  if (auto* w = WeaponRelay("GrenadeThrowNetwork", 9)) w->NetworkGrenadeThrowRPCReceived(*this);
+}
+
+void Qek_PlayerBehaviour::ReplaceWeapon(const engine::ValueArray& slot, std::int32_t weapon, std::int32_t bulletsLeft,
+                                        std::int32_t bulletsLeftToReload, const engine::ValueArray& attachments) {
+  const int sender = CallSender();
+  const engine::net::Player* senderPlayer = engine::net::Client::Current().GetPlayer(sender);
+  const bool fromMaster = senderPlayer != nullptr && senderPlayer->isMaster;
+  Qek_WeaponManagerBase* manager = fromMaster ? weaponManager.get() : WeaponRelay("ReplaceWeapon", 10);
+  if (manager == nullptr) return;
+  std::int32_t at[2] = {-1, -1};
+  const bool pair = slot.size() == 2 && slot[0].TryGet(at[0]) && slot[1].TryGet(at[1]);
+  kz_GameController* controller = kz_GameController::Instance();
+  const Weapons* catalogue = controller != nullptr ? controller->weapons.get() : nullptr;
+  std::string refusal;
+  if (!pair || at[0] < 0 || at[0] >= Qek_ModernWeaponManager::SlotsAmount || at[1] < 0) {
+    refusal = "a slot that is not [0..4, index]";
+  } else if (catalogue == nullptr || catalogue->GetById(weapon) == nullptr) {
+    refusal = "weapon " + std::to_string(weapon) + " is not in the catalogue";
+  } else if (auto* d = dynamic_cast<WeaponManagerControllerBaseRuntimeData*>(customWeaponManagerData.get());
+             d != nullptr && d->At({at[0], at[1]}) == nullptr) {
+    refusal = "no weapon at [" + std::to_string(at[0]) + ", " + std::to_string(at[1]) + "]";
+  }
+  if (!refusal.empty()) {
+    engine::Log::Warning("Qek_PlayerBehaviour.ReplaceWeapon from actor " + std::to_string(sender) + " ignored: " + refusal);
+    return;
+  }
+  std::vector<int> bundle;
+  for (const engine::Value& v : attachments) {
+    std::int32_t a = 0;
+    if (v.TryGet(a)) bundle.push_back(a);
+  }
+  manager->NetworkReplaceWeapon(*this, {at[0], at[1]}, weapon, bulletsLeft, bulletsLeftToReload, bundle);
+}
+
 void Qek_PlayerBehaviour::RegisterMethods(engine::MethodBuilder<Qek_PlayerBehaviour>& m) {
   m.Method(players_calls::kApplyDamageNetwork, &Qek_PlayerBehaviour::ApplyDamageNetwork);
   m.Method(players_calls::kApplyBlindNetwork, &Qek_PlayerBehaviour::ApplyBlindNetwork);
   m.Method(players_calls::kMovementPlaySound, &Qek_PlayerBehaviour::MovementPlaySound);
   m.Method(players_calls::kMovementPlayAnimation, &Qek_PlayerBehaviour::MovementPlayAnimation);
+  m.Method(weapons_calls::kWeaponSemiFireNetwork, &Qek_PlayerBehaviour::WeaponSemiFireNetwork);
+  m.Method(weapons_calls::kWeaponBoltActionFireNetwork, &Qek_PlayerBehaviour::WeaponBoltActionFireNetwork);
+  m.Method(weapons_calls::kWeaponBurstFireNetwork, &Qek_PlayerBehaviour::WeaponBurstFireNetwork);
+  m.Method(weapons_calls::kWeaponFirePhysicalBulletOthers, &Qek_PlayerBehaviour::WeaponFirePhysicalBulletOthers);
+  m.Method(weapons_calls::kWeaponReloadNetwork, &Qek_PlayerBehaviour::WeaponReloadNetwork);
+  m.Method(weapons_calls::kWeaponProceduralReloadNetwork, &Qek_PlayerBehaviour::WeaponProceduralReloadNetwork);
+  m.Method(weapons_calls::kMeleeStabNetwork, &Qek_PlayerBehaviour::MeleeStabNetwork);
+  m.Method(weapons_calls::kMeleeChargeNetwork, &Qek_PlayerBehaviour::MeleeChargeNetwork);
+  m.Method(weapons_calls::kGrenadePullPinNetwork, &Qek_PlayerBehaviour::GrenadePullPinNetwork);
+  m.Method(weapons_calls::kGrenadeThrowNetwork, &Qek_PlayerBehaviour::GrenadeThrowNetwork);
+  m.Method(weapons_calls::kReplaceWeapon, &Qek_PlayerBehaviour::ReplaceWeapon);
 }
 
 void Qek_PlayerBehaviour::ClonedStep(const engine::CloneMap& map) {

@@ -26,6 +26,7 @@ namespace game {
 
 class HumanPlayer;
 class Qek_PlayerBehaviour;
+class Qek_WeaponManagerBase;
 
 // A weapon animation set and the integer the body's state machine expects for it.
 struct AnimatorSetInformation {
@@ -89,6 +90,9 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   engine::Quaternion recoilApplyRotation = engine::Quaternion::identity;
   RuntimeSlot customMouseLookData;
   engine::Ref<engine::Transform> weaponsGo;
+  // The weapon manager and its record of this player.
+  engine::AssetRef<Qek_WeaponManagerBase> weaponManager;
+  RuntimeSlot customWeaponManagerData;
   engine::Ref<engine::Transform> weaponsHitReactions;
   // Layers that weapon rays and projectiles hit.
   int weaponHitLayers = 0;
@@ -152,6 +156,21 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   void ApplyBlindNetwork(float time, std::int32_t gunID, engine::Vector3 shotPos, std::int32_t idWhoShot);
   void MovementPlaySound(std::int32_t id, std::int32_t id2, std::int32_t arrayID);
   void MovementPlayAnimation(std::int32_t id, std::int32_t id2);
+  // Weapon messages, handed to the weapon manager; taken only from the actor who runs the view.
+  void WeaponSemiFireNetwork();
+  void WeaponBoltActionFireNetwork(std::int32_t state);
+  void WeaponBurstFireNetwork(std::int32_t burstLength);
+  void WeaponFirePhysicalBulletOthers(engine::Vector3 pos, engine::Vector3 dir);
+  void WeaponReloadNetwork(bool empty);
+  void WeaponProceduralReloadNetwork(std::int32_t stage);
+  void MeleeStabNetwork(std::int32_t state, std::int32_t slot);
+  void MeleeChargeNetwork(std::int32_t id, std::int32_t slot);
+  void GrenadePullPinNetwork();
+  void GrenadeThrowNetwork();
+  // Taken from the actor who runs the view or the master client, with its slot and weapon
+  // checked; kept for late joiners.
+  void ReplaceWeapon(const engine::ValueArray& slot, std::int32_t weapon, std::int32_t bulletsLeft,
+                     std::int32_t bulletsLeftToReload, const engine::ValueArray& attachments);
   static void RegisterMethods(engine::MethodBuilder<Qek_PlayerBehaviour>& m);
 
   void ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) override;
@@ -174,6 +193,10 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   // The stamped sender of the remote call being delivered (this device's actor outside one).
   static int CallSender();
   bool loggedMissing_[3] = {false, false, false};
+  // The weapon manager when the weapon message `name` (bit `bit` of the refusal log) comes from
+  // the actor who runs the view; else null, logged once per message name.
+  Qek_WeaponManagerBase* WeaponRelay(const char* name, int bit);
+  std::uint32_t refusedWeaponCalls_ = 0;
 };
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "engine/net/types.h"
 #include "engine/physics/physics.h"
 #include "game/players/qek_game_settings.h"
+#include "game/weapons/qek_weapon_injection.h"
 
 namespace game {
 
@@ -142,7 +143,7 @@ struct BasicMouseLookOthersRuntimeData : QekRuntimeData {
 };
 
 // Movement settings object. The base gives empty bodies to the late step and the relays.
-class Qek_MovementBase : public engine::Asset {
+class Qek_MovementBase : public Qek_WeaponInjection {
  public:
   virtual void Init(Qek_PlayerBehaviour& pb) = 0;
   virtual void CalculateMovementUpdate(Qek_PlayerBehaviour& pb) = 0;

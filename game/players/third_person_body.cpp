@@ -9,6 +9,7 @@
 #include "game/players/human_player.h"
 #include "game/players/player_helpers.h"
 #include "game/players/ragdoll_controller.h"
+#include "game/weapons/qek_weapon_manager.h"
 
 namespace game {
 
@@ -263,9 +264,10 @@ void Qek_ThirdPersonModernPlayerModel::LateStep() {
 }
 
 void Qek_ThirdPersonModernPlayerModel::OnAnimatorIKRelay() {
-  // The hands follow the weapon manager's grips once the hub has one; without it nothing is
+  // The left hand follows the grip of the weapon in the hands; without a manager nothing is
   // placed.
   if (!enabled() || !kpb) return;
+  if (Qek_WeaponManagerBase* w = kpb->weaponManager.get()) w->OnAnimatorIKCallback(*kpb, anim.get());
 }
 
 void Qek_ThirdPersonModernPlayerModel::ClonedStep(const engine::CloneMap& map) {

@@ -1,2 +1,2 @@
 # Engine areas the vehicle layer uses beyond core, settings and input.
-list(APPEND GAME_DEPS engine_physics engine_audio engine_render engine_ui)
+list(APPEND GAME_DEPS engine_physics engine_audio engine_render engine_ui engine_anim)

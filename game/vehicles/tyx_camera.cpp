@@ -10,6 +10,7 @@
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_hood_camera.h"
+#include "game/vehicles/tyx_other_cameras.h"
 #include "game/vehicles/tyx_settings.h"
 
 namespace game {
@@ -92,6 +93,8 @@ void Tyx_Camera::ClonedStep(const engine::CloneMap& map) {
   pivot = map.Map(pivot);
   hoodCam = map.Map(hoodCam);
   wheelCam = map.Map(wheelCam);
+  fixedCam = map.Map(fixedCam);
+  cinematicCam = map.Map(cinematicCam);
 }
 
 // --- Targets -----------------------------------------------------------------------------
@@ -118,8 +121,8 @@ void Tyx_Camera::GetTarget() {
   followTransform = car->COM;
   hoodCam = car->gameObject().GetComponentInChildren<Tyx_HoodCamera>(true);
   wheelCam = car->gameObject().GetComponentInChildren<Tyx_WheelCamera>(true);
-  // The roadside and cinematic anchors are scene objects not placed by any level yet; their
-  // modes stay out of the cycle while fixedCam and cinematicCam are none.
+  fixedCam = engine::FindFirst<Tyx_FixedCamera>();
+  cinematicCam = engine::FindFirst<Tyx_CinematicCamera>();
   ResetCamera();
 }
 
@@ -172,6 +175,7 @@ void Tyx_Camera::ParentTo(engine::Transform* anchor) {
 }
 
 void Tyx_Camera::ResetCamera() {
+  if (fixedCam) fixedCam->canTrackNow = false;
   TPSTiltAngle = 0.0f;
   collisionPos = Vector3::zero;
   collisionRot = Quaternion::identity;
@@ -204,10 +208,12 @@ void Tyx_Camera::ResetCamera() {
       targetFieldOfView = wheelCameraFOV;
       break;
     case CameraMode::FIXED:
-      // No roadside anchor exists yet: the mode is never offered.
+      ParentTo(fixedCam ? &fixedCam->transform() : nullptr);
       targetFieldOfView = 60.0f;
+      if (fixedCam) fixedCam->canTrackNow = true;
       break;
     case CameraMode::CINEMATIC:
+      ParentTo(cinematicCam && cinematicCam->pivot ? &cinematicCam->pivot->transform() : nullptr);
       targetFieldOfView = 30.0f;
       break;
     case CameraMode::TOP:
@@ -419,11 +425,20 @@ void Tyx_Camera::WHEEL() {
   if (useOcclusion && Occluding(playerCar->transform().position())) cameraMode = CameraMode::TPS;
 }
 
-// The roadside and cinematic anchors are not in any scene yet, so these modes have nothing to
-// follow; a rig set to them directly stays where it is.
-void Tyx_Camera::FIXED() {}
+void Tyx_Camera::FIXED() {
+  Tyx_FixedCamera* anchor = fixedCam.get();
+  if (anchor == nullptr) return;
+  if (anchor->transform().parent() != nullptr) anchor->transform().SetParent(nullptr, true);
+  if (useOcclusion && Occluding(playerCar->transform().position())) anchor->ChangePosition();
+}
 
-void Tyx_Camera::CINEMATIC() {}
+void Tyx_Camera::CINEMATIC() {
+  Tyx_CinematicCamera* rig = cinematicCam.get();
+  if (rig == nullptr) return;
+  if (rig->transform().parent() != nullptr) rig->transform().SetParent(nullptr, true);
+  targetFieldOfView = rig->targetFOV;
+  if (useOcclusion && Occluding(playerCar->transform().position())) cameraMode = CameraMode::TPS;
+}
 
 void Tyx_Camera::TOP() {
   const engine::Transform& car = playerCar->transform();
@@ -457,9 +472,13 @@ Vector3 Tyx_Camera::SmoothApproach(Vector3 pastPosition, Vector3 pastTargetPosit
 // --- Walls and hits ----------------------------------------------------------------------------
 
 bool Tyx_Camera::BelongsToPlayerCar(const physics::Collider* collider) const {
-  const Tyx_CarControllerV3* car = playerCar.get();
+  if (playerRigid && collider != nullptr && collider->attachedRigidbody() == playerRigid.get()) return true;
+  return BelongsToCar(collider, playerCar.get());
+}
+
+bool Tyx_Camera::BelongsToCar(const physics::Collider* collider, const Tyx_CarControllerV3* car) {
   if (collider == nullptr || car == nullptr) return false;
-  if (playerRigid && collider->attachedRigidbody() == playerRigid.get()) return true;
+  if (car->rigid && collider->attachedRigidbody() == car->rigid.get()) return true;
   return collider->transform().IsChildOf(car->transform().root());
 }
 

@@ -32,6 +32,8 @@ namespace game {
 class Tyx_CarControllerV3;
 class Tyx_HoodCamera;
 class Tyx_WheelCamera;
+class Tyx_FixedCamera;
+class Tyx_CinematicCamera;
 
 class Tyx_Camera : public engine::Behaviour {
   BC_COMPONENT(Tyx_Camera, engine::Behaviour)
@@ -103,10 +105,10 @@ class Tyx_Camera : public engine::Behaviour {
   int cameraSwitchCount = 0;
   engine::Ref<Tyx_HoodCamera> hoodCam;
   engine::Ref<Tyx_WheelCamera> wheelCam;
-  // The roadside anchor and the cinematic rig of the scene. No level has them yet, so these
-  // stay none and FIXED and CINEMATIC are never offered.
-  engine::Ref<engine::Behaviour> fixedCam;
-  engine::Ref<engine::Behaviour> cinematicCam;
+  // The scene's roadside anchor and cinematic rig, found by GetTarget; a scene without one
+  // never offers its mode.
+  engine::Ref<Tyx_FixedCamera> fixedCam;
+  engine::Ref<Tyx_CinematicCamera> cinematicCam;
   engine::Vector3 collisionVector, collisionPos;
   engine::Quaternion collisionRot = engine::Quaternion::identity;
   float index = 0.0f;
@@ -147,6 +149,7 @@ class Tyx_Camera : public engine::Behaviour {
   void OccludeRay(engine::Vector3 point);
   // The collider belongs to the followed car (its body, or under its root).
   bool BelongsToPlayerCar(const engine::physics::Collider* collider) const;
+  static bool BelongsToCar(const engine::physics::Collider* collider, const Tyx_CarControllerV3* car);
 
   void CreationStep() override;
   void EnableStep() override;

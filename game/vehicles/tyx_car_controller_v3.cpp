@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "game/vehicles/tyx_camera.h"
+#include "game/vehicles/tyx_chassis.h"
 #include "game/vehicles/tyx_create_audio_source.h"
 #include "game/vehicles/tyx_settings.h"
 #include "game/vehicles/tyx_wheel_collider.h"
@@ -227,6 +228,10 @@ void Tyx_CarControllerV3::CreationStep() {
   ApplyBehaviorPreset();
   SetTorqueCurves();
   CreateSounds();
+  if (useDamage) DamageSetUp();
+  if (engine::GameObject* body = chassis.get(); body != nullptr && body->GetComponent<Tyx_Chassis>() == nullptr) {
+    body->AddComponent<Tyx_Chassis>();
+  }
 }
 
 void Tyx_CarControllerV3::ApplyBehaviorPreset() {
@@ -343,6 +348,7 @@ void Tyx_CarControllerV3::FrameStep() {
   }
   WindAndBrakeSounds();
   UpsideDownReset(dt);
+  if (useDamage) Repair(dt);
   TurnSteeringWheel();
   indicatorTimer += dt;
   const float gas = _gasInput();
@@ -524,6 +530,9 @@ void Tyx_CarControllerV3::ClonedStep(const engine::CloneMap& map) {
   COM = map.Map(COM);
   allContactParticles = map.Map(allContactParticles);
   chassis = map.Map(chassis);
+  for (auto& filter : deformableMeshFilters) filter = map.Map(filter);
+  for (auto& sparks : contactSparkeList) sparks = map.Map(sparks);
+  crashSound = map.Map(crashSound);
   reversingSound = map.Map(reversingSound);
   gearShiftingSound = map.Map(gearShiftingSound);
   turboSound = map.Map(turboSound);

@@ -30,6 +30,9 @@
 #include "engine/core/ref.h"
 #include "engine/core/resources.h"
 #include "engine/physics/physics.h"
+#include "engine/render/effects.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 
 namespace game {
 
@@ -232,7 +235,52 @@ class Tyx_CarControllerV3 : public engine::Behaviour {
   float indicatorTimer = 0.0f;  // s
 
   // --- Damage --------------------------------------------------------------------------------------
+  // A hard enough hit dents the body meshes around its contact points, plays sparks and a
+  // crash sound; a repair smooths them back. Each car dents its own copies of the meshes (the
+  // first mesh() read of a filter), so other cars of the model keep their shape.
+  static constexpr const char* kCrashSoundName = "Crash Sound AudioSource";
+  static constexpr float kRepairRate = 2.0f;  // of the gap per second
+  // Undamaged vertices of one deformable mesh, and the working array of its size that a dent
+  // or a repair pass fills, so neither allocates.
+  struct originalMeshVerts {
+    std::vector<engine::Vector3> meshVerts;
+    std::vector<engine::Vector3> working;
+  };
   bool useDamage = true;
+  std::vector<originalMeshVerts> originalMeshData;
+  // The meshes that dent; when left empty, creation takes every mesh filter under the car that
+  // is not under a wheel model.
+  std::vector<engine::Ref<engine::render::MeshFilter>> deformableMeshFilters;
+  int damageFilter = engine::physics::kAllLayers;  // layers whose hits dent the car
+  float randomizeVertices = 1.0f;
+  float damageRadius = 0.5f;  // mesh units
+  float minimumVertDistanceForDamagedMesh = 0.002f;
+  bool repairNow = false;
+  bool repaired = true;
+  float maximumDamage = 0.5f;         // 0: unlimited
+  float minimumCollisionForce = 5.0f;  // m/s of relative speed
+  float damageMultiplier = 1.0f;
+  int maximumContactSparkle = 5;
+  std::vector<engine::Ref<engine::render::ParticleSystem>> contactSparkeList;
+  engine::Vector3 localVector;                       // the current dent, in the car's space
+  engine::Quaternion rot = engine::Quaternion::identity;  // turns dent offsets
+  engine::Ref<engine::audio::AudioSource> crashSound;  // the last crash sound
+
+  // Dents `mesh` around every contact point of `collision` (taken into `meshTransform`'s
+  // space) by `localVector` scaled by `cos`, the nearness to the point and noise, each vertex
+  // held within `maximumDamage` of its undamaged place; then normals and bounds.
+  void DeformMesh(engine::render::Mesh& mesh, originalMeshVerts& originalVertices,
+                  const engine::physics::Collision& collision, float cos, const engine::Transform& meshTransform,
+                  const engine::Quaternion& rotation);
+  // Plays the idle sparks at `contactPoint`, from the first up to the first still playing.
+  void CollisionParticles(engine::Vector3 contactPoint);
+  // The deformable meshes' current vertices become the undamaged shape.
+  void LoadOriginalMeshData();
+  // The creation step's damage set-up: the deformable meshes, their shape and the sparks.
+  void DamageSetUp();
+  // One repair pass (the frame step's, while `repairNow` and not `repaired`).
+  void Repair(float dt);
+  void CollisionEnterStep(const engine::physics::Collision& collision) override;
 
   // --- Stability aids ------------------------------------------------------------------------------
   bool ABS = true;

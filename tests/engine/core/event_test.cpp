@@ -122,6 +122,14 @@ TEST_F(MemberEventTest, SceneEventBindingsRunFirstWithTheirConstants) {
   e.AddPersistentListener(*target, "Set", 4);     // constant argument
   e.AddPersistentListener(*target, "Set");        // the event's own argument
   e.AddPersistentListener(*host_, "Note", "host");
+  // What each binding calls can be read without raising the event.
+  ASSERT_EQ(e.bindings().size(), 3u);
+  EXPECT_EQ(e.bindings()[0].target.get(), target);
+  EXPECT_EQ(e.bindings()[0].method, "Set");
+  EXPECT_EQ(e.bindings()[0].argument, engine::Value(4));
+  EXPECT_TRUE(e.bindings()[1].argument.isNull());
+  EXPECT_EQ(e.bindings()[2].argument, engine::Value(std::string("host")));
+  EXPECT_TRUE(target->calls.empty());
   e.Raise(9);
   EXPECT_EQ(target->calls, (Calls{"int 4", "int 9", "runtime 9"}));
   EXPECT_EQ(calls(), (Calls{"host"}));

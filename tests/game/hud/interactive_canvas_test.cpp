@@ -22,6 +22,7 @@
 #include "game/hud/interactive_object.h"
 #include "game/hud/thumbs.h"
 #include "tests/game/foundation/foundation_fixture.h"
+#include "tests/game/hud/canvas_content.h"
 
 namespace hud_canvas_test {
 namespace {
@@ -50,29 +51,13 @@ class CountingButtonThumb : public game::InteractiveButtonThumb {
   }
 };
 
-std::shared_ptr<engine::AppContent> CanvasContent() {
-  auto content = std::make_shared<engine::AppContent>();
-  engine::physics::RegisterPhysicsContent(*content);
-  engine::render::RegisterRenderContent(*content);
-  ui::RegisterUiContent(*content);
-  game::RegisterFoundationContent(*content);
-  content::AddThumbTemplates(*content);
-  return content;
-}
-
-// Resources with the controls' sprite, copied from the game's.
-fs::path CanvasResources() {
-  const fs::path dir = foundation_test::MakeTempDir("hud-canvas");
-  fs::create_directories(dir / "resources");
-  fs::copy_file("content/resources/thumb_round.json", dir / "resources" / "thumb_round.json");
-  return dir;
-}
-
 // A 1920 x 1080 screen, a camera at the origin looking along +z, an overlay HUD that takes
 // pointers with the interactive canvas in it, and an event system.
 class InteractiveCanvasTest : public foundation_test::DeviceTest {
  public:  // the table's cases take the fixture
-  InteractiveCanvasTest() : DeviceTest(CanvasContent(), CanvasResources()) { BuildScene(); }
+  InteractiveCanvasTest() : DeviceTest(hud_test::CanvasContent(), hud_test::CanvasResources("hud-canvas")) {
+    BuildScene();
+  }
   ~InteractiveCanvasTest() override {
     Stop();
     fs::remove_all(contentDir_);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ struct RoomSetup {
   netservice::LinkConditions link{0.1, 0.03, 0.0};  // delay, jitter, loss
   double disconnectTimeout = 3.0;
   float closeTime = 0.0f;  // above 0: every clock's closing time, set before its first count
+  // The network's seed and, other than 1, the devices' too (1 keeps the harness's own seeds).
+  std::uint64_t seed = 1;
 };
 
 class MatchRoom {
@@ -189,6 +192,8 @@ class MatchRoom {
     sim::HarnessOptions o;
     o.up = o.down = setup.link;
     o.disconnectTimeout = setup.disconnectTimeout;
+    o.networkSeed = setup.seed;
+    if (setup.seed != 1) o.simulation.seed = setup.seed;
     return o;
   }
 

@@ -190,7 +190,8 @@ TEST(DamageMatchScenario, ALethalHitRunsTheDeathRoadOnEveryDevice) {
     }
   }
   // About 2.5 s after the death.
-  const std::string line = room.client(kA).nickname() + " Kill " + room.client(kB).nickname();
+  // Gun 0 is the level catalogue's pistol.
+  const std::string line = room.client(kA).nickname() + " Kill " + room.client(kB).nickname() + " by Pistol";
   engine::Ref<game::HumanPlayer> old[3];
   for (int d = 0; d < 3; ++d) {
     SCOPED_TRACE("device " + std::to_string(d));

@@ -65,7 +65,8 @@ TEST_F(HubTest, OneFrameRunsTheSettingsObjectsInOrderForEachKindOfCopy) {
   engine::net::NetStream out;
   out.BeginPart(0);
   hub->ExchangeState(out, engine::net::MessageInfo{});
-  EXPECT_EQ(out.parts().at(0).size(), 6u);
+  // The movement's and look's pieces, then the weapon manager's six values.
+  EXPECT_EQ(out.parts().at(0).size(), 12u);
 }
 
 TEST_F(HubTest, TakingControlWaitsForTheBodyAndStopsWhenTheHubIsDisabled) {

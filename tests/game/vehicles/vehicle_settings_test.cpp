@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/effects.h"
 #include "game/hud/controls_type_settings.h"
 #include "game/hud/sentsivity_settings.h"
 #include "game/vehicles/tyx_ground_materials.h"
@@ -44,6 +45,19 @@ TEST_F(VehiclesTest, TheShippedSettingsCarryTheGamesValuesAndEveryClipResolves) 
   EXPECT_EQ(settings->skidmarksManager.refName(), "TyxSkidmarks");
   EXPECT_TRUE(settings->skidmarksManager.valid());
   EXPECT_EQ(settings->contactParticles.refName(), "TyxContactSparks");
+  {
+    // A burst of 30 sparks that plays once, only when a hit plays it.
+    const engine::GameObject* sparks = settings->contactParticles.prototype();
+    ASSERT_NE(sparks, nullptr);
+    const auto* system = sparks->GetComponent<engine::render::ParticleSystem>();
+    ASSERT_NE(system, nullptr);
+    EXPECT_FALSE(system->main().loop);
+    EXPECT_FALSE(system->main().playOnAwake);
+    EXPECT_FALSE(system->emission().enabled);
+    EXPECT_FLOAT_EQ(system->main().duration * system->emission().rateOverTime, 30.0f);
+    EXPECT_FLOAT_EQ(system->main().startLifetime, 0.4f);
+    EXPECT_FLOAT_EQ(system->main().startSpeed, 6.0f);
+  }
   EXPECT_TRUE(settings->dontUseChassisJoint);
   EXPECT_FALSE(settings->useSharedAudioSources);
   // Fields the file leaves alone keep the new-asset defaults.

@@ -471,7 +471,10 @@ TEST_F(WheelColliderTest, WithoutParticleEffectsNoneAreMade) {
   ASSERT_NE(car, nullptr);
   Frames(2);
   EXPECT_TRUE(car->FrontLeftWheelCollider->allWheelParticles.empty());
-  EXPECT_TRUE(car->GetComponentsInChildren<engine::render::ParticleSystem>(true).empty());
+  // The switch covers the wheels and exhausts; only the contact sparks remain.
+  for (const auto* particles : car->GetComponentsInChildren<engine::render::ParticleSystem>(true)) {
+    EXPECT_TRUE(particles->transform().IsChildOf(car->allContactParticles->transform())) << particles->gameObject().name();
+  }
 }
 
 TEST_F(WheelColliderTest, TheSkidSoundFollowsTheSlip) {
