@@ -13,6 +13,9 @@
 #include "engine/net/stream.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/tyx_network_sync.h"
+#include "game/foundation/timer.h"
+#include "game/match/player_triggers.h"
+#include "game/match/pursuit_controller.h"
 #include "seat_fixture.h"
 #include "tests/support/offline_room.h"
 
@@ -146,6 +149,78 @@ TEST_F(FuelStreamTest, ACopySmoothsTowardTheMovedOnPacketAndStopsOnStaleOnes) {
   EXPECT_EQ(stream().networkPos, kept);
   EXPECT_FLOAT_EQ(stream().currentGasoline, 0.4f);
   EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "is dropped"));
+}
+
+TEST_F(FuelStreamTest, AFastCopyNeverFallsBackAlongTheRoad) {
+  // A car at 61 m/s whose packets come 0.16 s apart (lost ones between): from about 0.1 s
+  // after a packet the moved-on target runs more than the snap distance ahead of it.
+  car().Car.rigidbody->SetIsKinematic(true);
+  const Vector3 start = car().transform().position();
+  const Vector3 road{0, 0, 1};
+  float previous = -1e9f;
+  for (int step = 0; step < 150; ++step) {
+    const float now = 0.02f * static_cast<float>(step);
+    if (step % 8 == 0) Feed(start + road * (61.0f * now), road * 61.0f, 0.5f);
+    stream().SmoothRemote();
+    Frames(1);
+    const float along = Vector3::Dot(car().transform().position() - start, road);
+    ASSERT_GE(along, previous - 1e-3f) << "step " << step;
+    previous = along;
+  }
+  EXPECT_GT(previous, 150.0f);
+}
+
+TEST_F(FuelStreamTest, TheOwnerReadsTheSpeedItLastSentAndACopyTheOneItReceived) {
+  engine::physics::Rigidbody& body = *car().Car.rigidbody;
+  body.SetIsKinematic(false);
+  body.SetVelocity({3, 0, 4});
+  EXPECT_LT(stream().SqrSpeed(), 1.0f);  // nothing sent with that speed yet
+  engine::net::NetStream out;
+  out.BeginPart(0);
+  stream().ExchangeState(out, engine::net::MessageInfo{});
+  const float sent = body.velocity().sqrMagnitude();
+  EXPECT_GT(sent, 0.0f);
+  EXPECT_FLOAT_EQ(stream().SqrSpeed(), sent);
+  ASSERT_EQ(out.parts().size(), 1u);
+  EXPECT_EQ(out.parts()[0].size(), 4u);
+
+  Feed(car().transform().position(), {0, 0, 20}, 0.5f);
+  EXPECT_FLOAT_EQ(stream().SqrSpeed(), 400.0f);
+}
+
+TEST_F(FuelStreamTest, ACarPursuitTimesOnlyWhileTheGangstersCarIsSlow) {
+  // A police trigger already between cars, aimed at this car's stream.
+  auto* pursuit = engine::GameObject::Create("Pursuit")->AddComponent<game::PursuitController>();
+  game::Timer* timer = engine::GameObject::Create("PursuitTimer")->AddComponent<game::Timer>();
+  pursuit->Timer = timer;
+  pursuit->PursuitTime = 60.0f;  // long enough never to end here
+  auto* gangster = engine::GameObject::Create("Gangster")->AddComponent<StandInBot>();
+  gangster->inVehicle = true;
+  auto* trigger = engine::GameObject::Create("PoliceTrigger")->AddComponent<game::PoliceTrigger>();
+  trigger->pursuitController = pursuit;
+  trigger->target = gangster;
+  trigger->network = &stream();
+  trigger->carPursuit = true;
+  const Vector3 at = car().transform().position();
+
+  Feed(at, {0, 0, 5}, 0.5f);  // 25: still slow enough
+  Frames(1);
+  EXPECT_TRUE(trigger->carPursuitActive);
+  EXPECT_EQ(pursuit->pursued.get(), gangster);
+  EXPECT_FLOAT_EQ(timer->time, 60.0f);
+  Frames(75);  // 1.5 s of the countdown
+  EXPECT_LT(timer->time, 60.0f);
+
+  Feed(at, {0, 0, 5.1f}, 0.5f);
+  Frames(1);
+  EXPECT_FALSE(trigger->carPursuitActive);
+  EXPECT_EQ(pursuit->pursued.get(), nullptr);
+  EXPECT_EQ(trigger->target.get(), gangster);
+
+  Feed(at, {0, 0, 1}, 0.5f);
+  Frames(1);
+  EXPECT_TRUE(trigger->carPursuitActive);
+  EXPECT_FLOAT_EQ(timer->time, 60.0f);
 }
 
 }  // namespace
