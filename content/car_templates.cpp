@@ -4,7 +4,9 @@
 #include "engine/core/object.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "game/cars/gasoline.h"
 #include "game/cars/kz_vehicle_enter_trigger.h"
+#include "game/cars/tyx_network_sync.h"
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
 #include "game/vehicles/tyx_camera_config.h"
@@ -75,6 +77,20 @@ void AddSeating(engine::GameObject& root, game::Tyx_CarControllerV3& controller,
   zone->AddComponent<game::kz_VehicleEnterTrigger>()->Vehicle = manager;
 }
 
+// --- Fuel and the body stream ----------------------------------------------------------------
+
+// The fuel tank and the body stream on the root, the stream observed by the car's view.
+void AddBodyStream(engine::GameObject& root, game::VehicleManager& manager) {
+  auto* fuel = root.AddComponent<game::Gasoline>();
+  fuel->consumptionCoef = 0.0001f;
+  fuel->carManager = &manager;
+  fuel->car = manager.Car.controller;
+  auto* stream = root.AddComponent<game::Tyx_NetworkSync>();
+  if (engine::net::NetView* view = root.GetComponent<engine::net::NetView>()) view->Observe(*stream);
+  manager.Car.gasoline = fuel;
+  manager.Car.networkSync = stream;
+}
+
 }  // namespace
 
 const MatchCarBody* MatchCarBodies(int& count) {
@@ -100,6 +116,7 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
     tag->type = game::ImpactType::Metal;
   }
   AddSeating(*root, *controller, tuning->size);
+  AddBodyStream(*root, *root->GetComponent<game::VehicleManager>());
   root->SetTag("Untagged");
   return root;
 }

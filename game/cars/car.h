@@ -10,8 +10,10 @@
 
 namespace game {
 
+class Gasoline;
 class Tyx_CameraConfig;
 class Tyx_CarControllerV3;
+class Tyx_NetworkSync;
 class VehicleManager;
 
 struct Car {
@@ -19,7 +21,10 @@ struct Car {
   engine::Ref<VehicleManager> vehicleManager;
   // The car's framing for the driving camera.
   engine::Ref<Tyx_CameraConfig> cameraConfig;
+  engine::Ref<Gasoline> gasoline;
   engine::Ref<engine::net::NetView> netView;
+  // The body stream.
+  engine::Ref<Tyx_NetworkSync> networkSync;
   engine::Ref<engine::physics::Rigidbody> rigidbody;
   engine::Ref<engine::Transform> transform;
   engine::Ref<engine::GameObject> gameObject;

@@ -5,7 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/net/client.h"
 #include "game/cars/cars_calls.h"
+#include "game/cars/gasoline.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/tyx_network_sync.h"
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
 #include "game/players/human_player.h"
@@ -76,7 +78,9 @@ void Car::Remap(const engine::CloneMap& map) {
   controller = map.Map(controller);
   vehicleManager = map.Map(vehicleManager);
   cameraConfig = map.Map(cameraConfig);
+  gasoline = map.Map(gasoline);
   netView = map.Map(netView);
+  networkSync = map.Map(networkSync);
   rigidbody = map.Map(rigidbody);
   transform = map.Map(transform);
   gameObject = map.Map(gameObject);

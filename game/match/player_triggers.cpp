@@ -5,6 +5,7 @@
 #include "engine/core/device.h"
 #include "engine/net/client.h"
 #include "engine/net/view.h"
+#include "game/cars/tyx_network_sync.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/team.h"
 #include "game/match/kz_game_controller.h"
@@ -82,6 +83,7 @@ void PoliceTrigger::DisableStep() {
 
 void PoliceTrigger::Stop() {
   target = {};
+  network = {};
   targetCollider_ = {};
   carPursuit = false;
   carPursuitActive = false;
@@ -101,13 +103,33 @@ void PoliceTrigger::TriggerEnterStep(const engine::Ref<engine::physics::Collider
   prevTime = 0.0f;
   Player* own = MyPlayer.get();
   if (own != nullptr && own->IsInsideVehicle() && gangster->IsInsideVehicle()) {
-    // Between cars the pursuit waits for the gangster's car to be slow, which needs its
-    // network sync; cars have none yet, so there is nothing to pursue.
-    target = {};
+    // Between cars the pursuit waits for the gangster's car to be slow (the frame step).
+    network = other->gameObject().GetComponentInParent<Tyx_NetworkSync>();
+    if (network) {
+      carPursuit = true;
+    } else {
+      target = {};
+    }
     return;
   }
   if (game::PursuitController* controller = PursuitController()) controller->BeginPursuit(own, gangster, begin);
   carPursuit = false;
+}
+
+void PoliceTrigger::FrameStep() {
+  const Tyx_NetworkSync* sync = network.get();
+  if (!carPursuit || sync == nullptr) return;
+  game::PursuitController* controller = PursuitController();
+  const float minSpeed = controller != nullptr ? controller->MinSpeed : 5.0f;
+  if (sync->SqrSpeed() > minSpeed * minSpeed) {
+    carPursuitActive = false;
+    if (controller != nullptr) controller->StopPursuit();
+    return;
+  }
+  if (carPursuitActive) return;
+  carPursuitActive = true;
+  if (controller != nullptr) controller->BeginPursuit(MyPlayer.get(), target.get(), beginPursuit);
+  beginPursuit = true;
 }
 
 void PoliceTrigger::TriggerExitStep(const engine::Ref<engine::physics::Collider>& other) {
@@ -137,6 +159,7 @@ void PoliceTrigger::ClonedStep(const engine::CloneMap& map) {
   PlayerTrigger::ClonedStep(map);
   target = map.Map(target);
   prevTarget = map.Map(prevTarget);
+  network = map.Map(network);
 }
 
 // --- GangTrigger --------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ namespace game {
 
 class Player;
 class PursuitController;
+class Tyx_NetworkSync;
 
 class PlayerTrigger : public engine::Behaviour {
   BC_COMPONENT(PlayerTrigger, engine::Behaviour)
@@ -50,9 +51,13 @@ class PoliceTrigger : public PlayerTrigger {
   // Engine time of the target's last car change, and the target then.
   float prevTime = 0.0f;
   engine::Ref<Player> prevTarget;
+  // The stream of the target's car while the pursuit is between cars; its speed holds the timer.
+  engine::Ref<Tyx_NetworkSync> network;
 
   // Forgets the target and stops the pursuit.
   void Stop();
+  // Between cars: the timer runs only while the target's car is at most MinSpeed.
+  void FrameStep() override;
 
   void EnableStep() override;
   void DisableStep() override;

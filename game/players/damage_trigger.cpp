@@ -1,5 +1,9 @@
 #include "game/players/damage_trigger.h"
 
+#include "engine/net/view.h"
+#include "game/cars/tyx_network_sync.h"
+#include "game/cars/vehicle_manager.h"
+
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/player_seat_state.h"
@@ -15,8 +19,23 @@ void DamageTrigger::RegisterMethods(engine::MethodBuilder<DamageTrigger>& m) {
 void DamageTrigger::TriggerEnterStep(const engine::Ref<engine::physics::Collider>& other) {
   const engine::physics::Collider* collider = other.get();
   if (collider == nullptr || (mask & (1 << collider->gameObject().layer())) == 0) return;
-  // Which car it is, who drives it and how fast it goes is the cars' to tell: until a car can
-  // say so, nothing that enters is a driven car.
+  const VehicleManager* car = collider->gameObject().GetComponentInParent<VehicleManager>();
+  Player* driver = car != nullptr ? car->player() : nullptr;
+  if (driver == nullptr || driver == static_cast<Player*>(player.get())) return;
+  // Where the car's view is run its body knows the speed; elsewhere the last received one.
+  float sqrSpeed = 0.0f;
+  const engine::net::NetView* carView = car->view();
+  const engine::physics::Rigidbody* body = car->Car.rigidbody.get();
+  if (carView != nullptr && carView->IsControlledHere() && body != nullptr) {
+    sqrSpeed = body->velocity().sqrMagnitude();
+  } else if (const Tyx_NetworkSync* sync = car->Car.networkSync.get()) {
+    sqrSpeed = sync->SqrSpeed();
+  }
+  int damager = -1;
+  if (const auto* human = dynamic_cast<const HumanPlayer*>(driver)) {
+    if (const engine::net::NetView* driverView = human->components.NetView.get()) damager = driverView->ownerActor();
+  }
+  RunOver(sqrSpeed, damager);
 }
 
 void DamageTrigger::RunOver(float sqrSpeed, int damager) {

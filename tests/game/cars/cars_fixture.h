@@ -12,9 +12,23 @@
 #include "content/vehicle_test_track.h"
 #include "game/cars/car_settings.h"
 #include "game/foundation/game_data.h"
+#include "game/players/player.h"
 #include "tests/game/foundation/foundation_fixture.h"
 
 namespace cars_test {
+
+// A player that is no human: what the bot looks like to a car, or a gangster a trigger chases.
+class StandInBot : public game::Player {
+  BC_COMPONENT(StandInBot, game::Player)
+
+ public:
+  bool inVehicle = false;
+  bool IsDead() const override { return false; }
+  bool IsInsideVehicle() const override { return inVehicle; }
+  void Busted() override {}
+  void Busted(int, game::DamageType) override {}
+  void OnDeath() override {}
+};
 
 inline constexpr const char* kTrackScene = "VehicleTestTrack";
 

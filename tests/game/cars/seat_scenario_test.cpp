@@ -23,6 +23,9 @@ using engine::net::CallOptions;
 using engine::net::Client;
 using engine::net::Target;
 
+// How far apart two points are on the ground (the exit point is at seat height).
+float Beside(engine::Vector3 a, engine::Vector3 b) { return engine::Vector3{a.x - b.x, 0.0f, a.z - b.z}.magnitude(); }
+
 class SeatScenario : public ::testing::Test {
  protected:
   SeatScenario() : harness_(GameContent(), Options()) {}
@@ -143,7 +146,7 @@ TEST_F(SeatScenario, EveryDeviceAndALateJoinerSeeWhoDrivesAndAVanishedDriverFree
       game::HumanPlayer* b = PlayerOf(i, 1);
       EXPECT_FALSE(b->components.PlayerCar->IsInVehicle);
       if (i != 1) ExpectOnFootCopy(*b);
-      EXPECT_LT((b->transform().position() - Car(i)->ExitPoint->position()).magnitude(), 1.5f);
+      EXPECT_LT(Beside(b->transform().position(), Car(i)->ExitPoint->position()), 1.5f);
     });
   }
 
@@ -186,7 +189,7 @@ TEST_F(SeatScenario, TwoPlayersRacingForOneCarEndWithOneDriver) {
     On(i, [&] {
       game::HumanPlayer* loser = PlayerOf(i, other);
       EXPECT_FALSE(loser->components.PlayerCar->IsInVehicle);
-      EXPECT_LT((loser->transform().position() - Car(i)->ExitPoint->position()).magnitude(), 1.5f);
+      EXPECT_LT(Beside(loser->transform().position(), Car(i)->ExitPoint->position()), 1.5f);
     });
   }
 }

@@ -24,18 +24,6 @@ namespace {
 using game::HumanPlayer;
 using game::VehicleManager;
 
-// A driver that is no human: what the bot looks like to a car.
-class StandInBot : public game::Player {
-  BC_COMPONENT(StandInBot, game::Player)
-
- public:
-  bool IsDead() const override { return false; }
-  bool IsInsideVehicle() const override { return false; }
-  void Busted() override {}
-  void Busted(int, game::DamageType) override {}
-  void OnDeath() override {}
-};
-
 class SeatTest : public CarsTest {
  public:
   SeatTest() {
