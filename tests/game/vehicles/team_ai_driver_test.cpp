@@ -7,6 +7,7 @@
 #include "content/car_templates.h"
 #include "engine/physics/physics.h"
 #include "game/cars/kz_vehicle_enter_trigger.h"
+#include "game/players/mock_player.h"
 #include "game/vehicles/tyx_ai_car_controller_team.h"
 
 namespace vehicles_test {
@@ -105,6 +106,34 @@ TEST_F(TeamDriverTest, ChaseWithoutTargetHoldsTheCar) {
   EXPECT_EQ(d->gasInput, 0.0f);
   EXPECT_EQ(d->brakeInput, 1.0f);
   EXPECT_EQ(d->steerInput, 0.0f);
+}
+
+TEST_F(TeamDriverTest, ChaseTakesTheNearestPlayerOfTheTagUntilItIsGone) {
+  Tyx_AICarControllerTeam* d = Driver();
+  const Vector3 at = d->transform().position();
+  const auto player = [&](game::Team team, Vector3 offset) {
+    GameObject* object = GameObject::Create("Player");
+    object->transform().SetPosition(at + offset);
+    object->AddComponent<game::MockPlayer>()->team = team;
+    return object;
+  };
+  player(game::Team::Police, {0, 0, 5});
+  GameObject* first = player(game::Team::Gang, {30, 0, 0});
+  player(game::Team::Gang, {-30, 0, 0});  // as far as the first: the earlier one wins
+  player(game::Team::Gang, {0, 0, 50});
+  Frames(1);
+  d->FrameStep();
+  EXPECT_EQ(d->targetChase.get(), &first->transform());
+  // A nearer one does not take over a held target.
+  player(game::Team::Gang, {0, 0, 10});
+  Frames(1);
+  d->FrameStep();
+  EXPECT_EQ(d->targetChase.get(), &first->transform());
+  engine::Destroy(first);
+  Frames(1);
+  d->FrameStep();
+  ASSERT_NE(d->targetChase.get(), nullptr);
+  EXPECT_EQ(d->targetChase->position(), at + Vector3(0, 0, 10));
 }
 
 TEST_F(TeamDriverTest, RaysCountSolidObstaclesOnly) {
