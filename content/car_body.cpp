@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -11,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "game/vehicles/tyx_ai_car_controller_team.h"
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_exhaust.h"
@@ -311,6 +313,34 @@ void ApplyWheelTuning(const game::CarBodyTuning& t, game::Tyx_WheelCollider* whe
   wheel->camber = t.camber;
 }
 
+// The bot driver's values and the obstacle trigger: a box the body's width, 1.2 m high and
+// 2.5 m long from the front bumper forward, on layer "Car". The driver takes its controller
+// at creation, which comes when the root is activated, after the controller exists.
+void AddBotDriver(GameObject& root, const game::CarBodyTuning& tuning, const std::string& targetTag) {
+  auto* driver = root.AddComponent<game::Tyx_AICarControllerTeam>();
+  driver->SetEnabled(false);
+  driver->_AIType = game::Tyx_AICarControllerTeam::AIType::ChaseTarget;
+  driver->targetTag = targetTag;
+  driver->wideRayLength = 20;
+  driver->tightRayLength = 20;
+  driver->sideRayLength = 3;
+  driver->obstacleLayers = ~engine::LayerMask::GetMask({"Player", "PoliceTrigger", "GangTrigger"});
+  driver->limitSpeed = true;
+  driver->maximumSpeed = 90.0f;
+  driver->smoothedSteer = true;
+  driver->nextWaypointPassRadius = 40;
+
+  constexpr float kTriggerHeight = 1.2f;
+  constexpr float kTriggerLength = 2.5f;
+  const Vector3 size = tuning.size;
+  GameObject* obstacle =
+      Child(root, "ObstacleTrigger", {0.0f, kGroundClearance + kTriggerHeight * 0.5f, size.z * 0.5f + kTriggerLength * 0.5f});
+  auto* box = obstacle->AddComponent<engine::physics::BoxCollider>();
+  box->SetSize({size.x, kTriggerHeight, kTriggerLength});
+  box->SetIsTrigger(true);
+  obstacle->AddComponent<game::AIForwardObstacleTrigger>()->AIController = driver;
+}
+
 }  // namespace
 
 game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTuning& tuning,
@@ -374,6 +404,9 @@ game::Tyx_CarControllerV3* BuildCarBody(GameObject& root, const game::CarBodyTun
   };
   engine::Transform* calipers[] = {caliper("BrakeFL", fl), caliper("BrakeFR", fr), caliper("BrakeRL", rl),
                                    caliper("BrakeRR", rr)};
+
+  // The bot's driver steps before the controller, so each physics step drives on its inputs.
+  if (options.bot) AddBotDriver(root, tuning, options.botTargetTag);
 
   auto* car = root.AddComponent<game::Tyx_CarControllerV3>();
   CopyTuning(tuning, *car);

@@ -23,6 +23,10 @@ struct CarBodyOptions {
   // Leaves the root active, so the controller's creation runs at the end of the build; off
   // for a template prototype, whose copies are created when instantiated.
   bool active = true;
+  // A bot's body: a disabled team AI driver on the root, ahead of the controller, hunting
+  // players tagged `botTargetTag`, and the obstacle trigger "ObstacleTrigger" in front.
+  bool bot = false;
+  std::string botTargetTag{};
 };
 
 // Builds the body under `root`, in order: the Rigidbody on layer "Car", the lower body and

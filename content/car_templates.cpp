@@ -9,6 +9,8 @@
 #include "game/cars/tyx_network_sync.h"
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
+#include "game/foundation/team.h"
+#include "game/vehicles/tyx_ai_car_controller_team.h"
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 
@@ -100,10 +102,15 @@ const MatchCarBody* MatchCarBodies(int& count) {
 
 engine::GameObject* BuildMatchCar(const std::string& name, const std::string& body, bool bot) {
   engine::GameObject* root = engine::GameObject::Create(TemplateName(name, bot));
-  // The bot version takes the body builder's AI option once the team AI driver exists; until
-  // then both versions are the same parked body.
   const game::CarBodyTuning* tuning = LoadCarBodyTuning(body);
-  game::Tyx_CarControllerV3* controller = tuning != nullptr ? BuildCarBody(*root, *tuning) : nullptr;
+  // The bot version hunts the other team of its body: a Police body chases gangsters.
+  CarBodyOptions options;
+  options.bot = bot;
+  if (bot) {
+    const game::Team team = body.rfind("Police", 0) == 0 ? game::Team::Police : game::Team::Gang;
+    options.botTargetTag = game::TeamExtensions::Tag(game::TeamExtensions::OtherTeam(team));
+  }
+  game::Tyx_CarControllerV3* controller = tuning != nullptr ? BuildCarBody(*root, *tuning, options) : nullptr;
   if (controller == nullptr) {
     engine::Destroy(root);
     return nullptr;
@@ -117,6 +124,12 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
   }
   AddSeating(*root, *controller, tuning->size);
   AddBodyStream(*root, *root->GetComponent<game::VehicleManager>());
+  // The bot's driver hides the enter zone while it drives.
+  if (auto* driver = root->GetComponent<game::Tyx_AICarControllerTeam>()) {
+    if (engine::Transform* zone = root->transform().Find("EnterZone")) {
+      driver->enterTrigger = zone->gameObject().GetComponent<game::kz_VehicleEnterTrigger>();
+    }
+  }
   root->SetTag("Untagged");
   return root;
 }
