@@ -145,12 +145,13 @@ TEST_F(PursuitScenario, AGangsterWithinReachIsBustedOnceOnThePoliceDevice) {
   EXPECT_FALSE(LabelShown(police_));
   for (int d : {gang_, third_}) EXPECT_FALSE(TimerShown(d)) << "device " << d;
   EXPECT_FALSE(LabelShown(third_));
-  room().Run(2.0);
+  // The timer counts whole seconds from its start: half a second clear of the second tick.
+  room().Run(2.5);
   EXPECT_LT(TimeLeft(police_), 4.0f);
   EXPECT_TRUE(TimerShown(police_));
 
-  // About 6 s of contact in all, and the round trip of the bust.
-  room().Run(5.0);
+  // About 7 s of contact in all, and the round trip of the bust.
+  room().Run(4.5);
   EXPECT_FALSE(TimerShown(police_));
   for (int d = 0; d < 3; ++d) EXPECT_EQ(ShownOn(d, Busted()), 1) << "device " << d;
   ASSERT_EQ(own.size(), 1u);
