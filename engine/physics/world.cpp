@@ -1074,6 +1074,14 @@ void PhysicsWorld::Step(float dt) {
   DetectCollisions();
   // Every trigger's bounds are refreshed here, moved or not: that keeps the broadphase's
   // pairs, and so when a touch ends, as they have always been.
+  // A trigger pair only asks whether two shapes touch now, so its contact points are found
+  // afresh on every step: a kept point is only moved along with its objects, and one kept from
+  // deep inside a box reads as touching for as long as the pair lasts, however far its shapes
+  // have gone apart (the broadphase drops far pairs only a few at a time).
+  btDispatcher* triggerDispatcher = colliderWorld_->getDispatcher();
+  for (int i = 0; i < triggerDispatcher->getNumManifolds(); ++i) {
+    triggerDispatcher->getManifoldByIndexInternal(i)->clearManifold();
+  }
   colliderWorld_->performDiscreteCollisionDetection();
   DetectTriggers();
 }

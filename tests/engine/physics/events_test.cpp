@@ -86,6 +86,32 @@ TEST_F(EventsTest, EveryEnterGetsOneExitWhicheverWayThePairEnds) {
   }
 }
 
+// A trigger taken out of a wall from its middle, straight along the side it was found
+// touching: its exit comes on the next step, also in a world busy with other pairs (where
+// far pairs leave the broadphase only a few at a time).
+TEST_F(EventsTest, ATriggerMovedOutFromDeepInsideAWallExitsOnTheNextStep) {
+  GameObject* crowd = Box("Crowd", Vector3{50, 0, 0}, Vector3::one * 10);
+  crowd->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  for (int i = 0; i < 40; ++i) {
+    GameObject* c = Sphere("C" + std::to_string(i), Vector3{47.0f + static_cast<float>(i % 7), 0, (i / 7) - 3.0f}, 0.3f);
+    Body(c)->SetIsKinematic(true);
+  }
+  GameObject* wall = Box("Wall", Vector3{0, 0, -4}, Vector3{4, 2, 0.5f});
+  Probe(wall, "wall");
+  GameObject* probe = Sphere("Probe", Vector3::zero, 0.2f, true);
+  Probe(probe, "probe");
+  Steps(3);
+  probe->transform().SetPosition(Vector3{0, 0, -4});
+  Steps(5);
+  EXPECT_EQ(Count(Take(), "wall:enter Probe"), 1);
+  probe->transform().SetPosition(Vector3::zero);
+  Steps(1);
+  auto lines = Take();
+  EXPECT_EQ(lines, (std::vector<std::string>{"wall:exit Probe", "probe:exit Wall"}));
+  Steps(30);
+  EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(EventsTest, ADestroyedOtherReadsNullButEqualsTheHeldHandle) {
   GameObject* zone = Box("Zone", Vector3::zero, Vector3::one * 2);
   zone->GetComponent<BoxCollider>()->SetIsTrigger(true);

@@ -81,9 +81,7 @@ TEST_F(ZonesTest, WaterFloatsRigidBodiesAtItsTopAndLetsThemGo) {
   auto* buoyancy = crate->GetComponent<engine::physics::Buoyancy>();
   ASSERT_NE(buoyancy, nullptr);
   EXPECT_FLOAT_EQ(buoyancy->waterHeight, 2.0f);
-  // The physics world ends a kinematic body's touch some steps after it has gone.
   MoveTo(*crate, {20, 5, 20});
-  Frames(30);
   EXPECT_EQ(crate->GetComponent<engine::physics::Buoyancy>(), nullptr);
 
   // A capsule walker has no rigid body.
@@ -107,7 +105,7 @@ TEST_F(ZonesTest, TheCameraTriggerRelaysEachContactOnce) {
   auto& probe = Zone<game::Qek_CameraTrigger>("CameraProbe");
   probe.pb = hub;
 
-  MoveTo(probe.gameObject(), {-10, 1, -13.6f});
+  MoveTo(probe.gameObject(), {-10, 1, -14.0f});
   Frames(10);
   MoveTo(probe.gameObject(), {-10, 1, -10});
   Frames(30);
