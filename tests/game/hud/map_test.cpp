@@ -398,6 +398,7 @@ TEST_F(MapTest, ABlinkingMarkerKeepsOneRhythmWhenProjectedAgain) {
     EXPECT_TRUE(last == Color::white || last == Color::red) << frame;
   }
   ASSERT_GE(changes.size(), 6u);
+  EXPECT_EQ(changes[0], 8);  // a whole phase after the second projection, not the first's rhythm
   for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_EQ(changes[i] - changes[i - 1], 8) << i;
 }
 
