@@ -40,13 +40,17 @@ class MapTest : public foundation_test::DeviceTest {
   std::size_t Errors() const { return device_->log().Count(engine::LogLevel::Error); }
   std::size_t Warnings() const { return device_->log().Count(engine::LogLevel::Warning); }
   static Vector2 LocalXY(const engine::Transform& t) { return {t.localPosition().x, t.localPosition().y}; }
-  // Frames of real time until the map's zoom reaches `value`; -1 when it does not within `limit`.
-  int FramesUntilZoom(const InteractiveMap& map, float value, int limit) {
-    for (int i = 1; i <= limit; ++i) {
+  // Steps `frames` frames while the minimap's target moves 1 m east before each; counts the
+  // frames after which the picture stands where that frame's position puts it (a refresh ran).
+  int FramesFollowed(const MapRig& rig, int frames) {
+    int followed = 0;
+    for (int i = 0; i < frames; ++i) {
+      rig.player->transform().SetPosition({static_cast<float>(i), 0, 100});
       Frames(1, kFrame);
-      if (std::abs(map.zoom - value) < 1e-5f) return i;
+      const float x = -rig.map->CalculateScreenPosition(rig.player->transform().position()).x * rig.map->zoom;
+      if (std::abs(rig.picture->transform().localPosition().x - x) < 1e-3f) ++followed;
     }
-    return -1;
+    return followed;
   }
 };
 
@@ -325,15 +329,8 @@ TEST_F(MapTest, TheOfflineFullMapStopsTimeAndSoundUntilItCloses) {
     EXPECT_FLOAT_EQ(engine::audio::AudioListener::volume(), 0.0f) << on;
     EXPECT_TRUE(map.shownPaused);
 
-    // Stepped every frame while time stands still: the picture follows a moving target.
-    int followed = 0;
-    for (int i = 0; i < 60; ++i) {
-      rig.player->transform().SetPosition({static_cast<float>(i), 0, 100});
-      Frames(1, kFrame);
-      const float expected = -map.CalculateScreenPosition(rig.player->transform().position()).x * map.zoom;
-      if (std::abs(rig.picture->transform().localPosition().x - expected) < 1e-3f) ++followed;
-    }
-    EXPECT_EQ(followed, 60) << on;
+    // Stepped every frame while time stands still.
+    EXPECT_EQ(FramesFollowed(rig, 60), 60) << on;
 
     map.gameObject().SetActive(false);
     EXPECT_EQ(Clock().timeScale, 1.0) << on;
@@ -345,6 +342,17 @@ TEST_F(MapTest, TheOfflineFullMapStopsTimeAndSoundUntilItCloses) {
   Clock().SetTimeScale(0.0);
   map.gameObject().SetActive(false);
   EXPECT_EQ(Clock().timeScale, 0.0);
+}
+
+TEST_F(MapTest, APausedMapThatRefreshesInThePhysicsStepIsSteppedOnRealTime) {
+  MapRig rig = BuildMap(MapType::DYNAMIC);
+  InteractiveMap& map = *rig.map;
+  map.calculateOnFixedUpdate = true;
+  map.ShowPaused();
+  const int followed = FramesFollowed(rig, 60);
+  // About every 1/30 s of real time, while no physics step of the game's own runs.
+  EXPECT_GE(followed, 27);
+  EXPECT_LE(followed, 31);
 }
 
 // --- Markers -------------------------------------------------------------------------------------------
