@@ -136,6 +136,19 @@ GameObject* CameraTargetManagerTemplate() {
   return go;
 }
 
+// --- Map markers ---------------------------------------------------------------------------------
+
+constexpr float kMapMarkerSize = 32.0f;
+
+// "MapMarker": the maps' default marker, a 32 px white dot that the marker component tints.
+GameObject* MapMarker() {
+  GameObject* go = ControlRoot("MapMarker", kMapMarkerSize);
+  auto* image = go->AddComponent<ui::Image>();
+  image->SetSprite(engine::render::Sprite::Find("marker_dot"));
+  image->SetRaycastTarget(false);
+  return go;
+}
+
 }  // namespace
 
 void AddThumbTemplates(engine::AppContent& app) {
@@ -144,6 +157,7 @@ void AddThumbTemplates(engine::AppContent& app) {
   app.AddTemplate("ThumbCircle", ThumbCircle);
   app.AddTemplate("CameraTarget", CameraTarget);
   app.AddTemplate("CameraTargetManager", CameraTargetManagerTemplate);
+  app.AddTemplate("MapMarker", MapMarker);
 }
 
 GameObject* AddInteractiveCanvas(GameObject& hud) {

@@ -8,7 +8,7 @@
 namespace content {
 
 // "ThumbButton", "ThumbToggle" and "ThumbCircle"; the camera markers "CameraTarget" and
-// "CameraTargetManager".
+// "CameraTargetManager"; the map marker "MapMarker".
 void AddThumbTemplates(engine::AppContent& app);
 
 // The "InteractiveCanvas" object, stretched over `hud` (an overlay canvas), with its container.

@@ -10,6 +10,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/scene_service.h"
+#include "game/hud/brisk_korvane_minimap_controller.h"
 #include "game/hud/fps_canvas.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_net_callbacks.h"
@@ -78,6 +79,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   spawnManager = map.Map(spawnManager);
   pursuit = map.Map(pursuit);
   FPSCanvas = map.Map(FPSCanvas);
+  mapController = map.Map(mapController);
   player_ = map.Map(player_);
   VehicleToEnter = map.Map(VehicleToEnter);
   currentCar.Remap(map);

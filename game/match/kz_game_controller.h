@@ -25,6 +25,9 @@
 
 namespace game {
 
+namespace Brisk::Korvane {
+class MinimapController;
+}  // namespace Brisk::Korvane
 class FPSCanvas;
 class HumanPlayer;
 class PursuitController;
@@ -60,6 +63,8 @@ class kz_GameController : public kz_NetHelper {
   // The on-foot touch layer: hidden at level start, at death and for a spectator; shown with
   // the new player's touch input at each local spawn.
   engine::Ref<game::FPSCanvas> FPSCanvas;
+  // The level's map holder: the full map and the minimap, their target and team colours.
+  engine::Ref<Brisk::Korvane::MinimapController> mapController;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)
