@@ -125,6 +125,15 @@ TEST_F(ImpactTest, EffectAndMarkFollowTheObjectTheyWereGivenAsParent) {
   plank.SetPosition(plank.position() + Vector3{0, 0, 2});
   ExpectNear(effect->transform().position(), point + Vector3{0, 0, 2});
   ExpectNear(mark->transform().position(), point + Vector3{0, 0.01f, 2});
+  // A parent destroyed before the mark's time takes the mark with it; the pending return then
+  // finds nothing, and later hits make new marks.
+  const engine::Ref<GameObject> held(mark);
+  engine::Destroy(plank.gameObject());
+  Frames(1);
+  EXPECT_FALSE(held);
+  Frames(610, 0.1);
+  processor->ProcessImpact({3, 0, 3}, Vector3::up, 0, nullptr);
+  EXPECT_NE(ShownAt({"BulletMark"}, Vector3{3, 0.01f, 3}), nullptr);
 }
 
 TEST_F(ImpactTest, MarksAndEffectsGoBackByTimeAndAreReused) {
