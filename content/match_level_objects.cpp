@@ -32,6 +32,7 @@
 #include "game/players/kz_player_ui.h"
 #include "game/vehicles/tyx_camera.h"
 #include "game/weapons/crosshair.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/weapons.h"
 
 namespace content {
@@ -244,6 +245,7 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   clock->GameController = controller;
   controller->roundTime = clock;
   controller->weapons = engine::AssetRef<game::Weapons>("Weapons/LevelWeapons");
+  controller->impactProcessor = engine::AssetRef<game::Qek_ImpactParticleProcessor>("Weapons/ImpactProcessor");
 
   GameObject::Create("NetCallbacks")->AddComponent<game::kz_NetCallbacks>();
   GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();

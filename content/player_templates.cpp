@@ -38,6 +38,7 @@
 #include "game/players/qek_player_behaviour.h"
 #include "game/players/ragdoll_controller.h"
 #include "game/players/third_person_body.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/qek_weapon_manager.h"
 
 namespace content {
@@ -219,6 +220,12 @@ GameObject* BuildBody(int model) {
     }
     bones.push_back(bone);
     boneRefs.emplace_back(&bone->transform());
+  }
+  // Hitboxes: each bone's ragdoll id is its index; a head hit counts double, limbs 0.75.
+  for (std::size_t i = 0; i < bones.size(); ++i) {
+    auto* hitbox = bones[i]->AddComponent<game::Qek_PlayerDamageMultiplier>();
+    hitbox->ragdollId = static_cast<int>(i);
+    hitbox->damageMultiplier = i == 2 ? 2.0f : i < 2 ? 1.0f : 0.75f;
   }
   Child(*bones[kRightLowerArm], "RightHand", {0.3f, 0, 0});
   GameObject* skin = Child(*body, "Body");

@@ -1,5 +1,7 @@
 #include "content/weapon_templates.h"
 
+#include "content/impact_templates.h"
+
 #include <string>
 #include <vector>
 
@@ -170,6 +172,7 @@ void AddWeaponTemplates(engine::AppContent& app) {
     });
   }
   app.AddTemplate("FP_SwimmingArms", [] { return FirstPersonMelee("FP_SwimmingArms", "Anim/FPArms", false); });
+  AddImpactTemplates(app);
 }
 
 }  // namespace content

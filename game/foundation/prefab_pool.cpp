@@ -131,17 +131,23 @@ GameObject* PrefabPool::Instantiate(GameObject& prefab, engine::Vector3 position
     options.position = position;
     options.rotation = rotation;
     options.parent = root;
+    // The new copy is listed and its first take counted before its hooks run, so a timed
+    // return that its enable step asks for belongs to this take.
+    options.prepare = [&state, &prefab, &copy](GameObject& made) {
+      state.entrys[Key(prefab)].push_back(Key(made));
+      copy = &state.copies[Key(made)];
+      copy->self = Key(made);
+      copy->prefab = Key(prefab);
+      copy->queue = &state.free[Key(prefab)];
+      copy->order = state.nextOrder++;
+      ++copy->takes;
+    };
     GameObject* made = engine::Instantiate(prefab, options);
-    if (made == nullptr) return nullptr;
-    state.entrys[Key(prefab)].push_back(Key(*made));
-    copy = &state.copies[Key(*made)];
-    copy->self = Key(*made);
-    copy->prefab = Key(prefab);
-    copy->queue = &state.free[Key(prefab)];
-    copy->order = state.nextOrder++;
+    if (made == nullptr || copy == nullptr) return nullptr;
     made->AddComponent<PooledCopy>();
+  } else {
+    ++copy->takes;
   }
-  ++copy->takes;
   GameObject* object = copy->self.get();
   object->transform().SetParent(root);
   object->transform().SetPositionAndRotation(position, rotation);

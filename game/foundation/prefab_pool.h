@@ -12,7 +12,8 @@
 //
 // Every take counts a generation of the copy. A delayed return acts only when the copy has
 // not been taken again since the return was asked for, so an object handed to a new user
-// never vanishes under it.
+// never vanishes under it. A new copy is listed and its first take counted before its hooks
+// run, so a return its own enable step asks for belongs to that take.
 
 #include <cstdint>
 #include <unordered_map>

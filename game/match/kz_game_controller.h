@@ -37,6 +37,7 @@ class Tyx_CarControllerV3;
 class Tyx_Camera;
 class Weapons;
 class VehicleManager;
+class Qek_ImpactParticleProcessor;
 
 class kz_GameController : public kz_NetHelper {
   BC_COMPONENT(kz_GameController, kz_NetHelper)
@@ -58,6 +59,8 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<SpawnManager> spawnManager;
   // The level's weapon catalogue.
   engine::AssetRef<Weapons> weapons;
+  // Shows the level's hits on surfaces and bodies.
+  engine::AssetRef<Qek_ImpactParticleProcessor> impactProcessor;
   // The police pursuit timer of the level.
   engine::Ref<PursuitController> pursuit;
   // The on-foot touch layer: hidden at level start, at death and for a spectator; shown with

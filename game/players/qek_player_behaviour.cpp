@@ -10,6 +10,7 @@
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
 #include "game/players/players_calls.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/qek_weapon_manager.h"
 #include "game/weapons/weapons_calls.h"
 #include "game/weapons/weapons.h"
@@ -273,6 +274,10 @@ void Qek_PlayerBehaviour::MovementPlayAnimation(std::int32_t id, std::int32_t id
 }
 
 Qek_WeaponManagerBase* Qek_PlayerBehaviour::WeaponRelay(const char* name, int bit) {
+  return FromViewRunner(name, bit) ? weaponManager.get() : nullptr;
+}
+
+bool Qek_PlayerBehaviour::FromViewRunner(const char* name, int bit) {
   int runner = networkView ? networkView->ownerActor() : -1;
   if (networkView && networkView->IsRoomOwned()) {
     const engine::net::Player* master = engine::net::Client::Current().MasterClient();
@@ -286,9 +291,9 @@ Qek_WeaponManagerBase* Qek_PlayerBehaviour::WeaponRelay(const char* name, int bi
       engine::Log::Warning(std::string("Qek_PlayerBehaviour.") + name + " from actor " + std::to_string(sender) +
                            " refused: not the actor who runs the player");
     }
-    return nullptr;
+    return false;
   }
-  return weaponManager.get();
+  return true;
 }
 
 void Qek_PlayerBehaviour::WeaponSemiFireNetwork() {
@@ -366,6 +371,25 @@ void Qek_PlayerBehaviour::ReplaceWeapon(const engine::ValueArray& slot, std::int
   manager->NetworkReplaceWeapon(*this, {at[0], at[1]}, weapon, bulletsLeft, bulletsLeftToReload, bundle);
 }
 
+void Qek_PlayerBehaviour::WeaponRaycastHit(engine::Vector3 pos, engine::Vector3 normal, std::int32_t material) {
+  if (!FromViewRunner("WeaponRaycastHit", 11)) return;
+  if (!Finite(pos) || !Finite(normal)) {
+    if ((refusedWeaponCalls_ & (1u << 12)) == 0) {
+      refusedWeaponCalls_ |= 1u << 12;
+      engine::Log::Warning("Qek_PlayerBehaviour.WeaponRaycastHit refused: a value that is not finite");
+    }
+    return;
+  }
+  kz_GameController* controller = kz_GameController::Instance();
+  Qek_ImpactParticleProcessor* processor = controller != nullptr ? controller->impactProcessor.get() : nullptr;
+  if (processor == nullptr) return;
+  if (material < 0) {
+    processor->ProcessEnemyImpact(pos, normal);
+  } else {
+    processor->ProcessImpact(pos, normal, material, nullptr);
+  }
+}
+
 void Qek_PlayerBehaviour::RegisterMethods(engine::MethodBuilder<Qek_PlayerBehaviour>& m) {
   m.Method(players_calls::kApplyDamageNetwork, &Qek_PlayerBehaviour::ApplyDamageNetwork);
   m.Method(players_calls::kApplyBlindNetwork, &Qek_PlayerBehaviour::ApplyBlindNetwork);
@@ -382,6 +406,7 @@ void Qek_PlayerBehaviour::RegisterMethods(engine::MethodBuilder<Qek_PlayerBehavi
   m.Method(weapons_calls::kGrenadePullPinNetwork, &Qek_PlayerBehaviour::GrenadePullPinNetwork);
   m.Method(weapons_calls::kGrenadeThrowNetwork, &Qek_PlayerBehaviour::GrenadeThrowNetwork);
   m.Method(weapons_calls::kReplaceWeapon, &Qek_PlayerBehaviour::ReplaceWeapon);
+  m.Method(weapons_calls::kWeaponRaycastHit, &Qek_PlayerBehaviour::WeaponRaycastHit);
 }
 
 void Qek_PlayerBehaviour::ClonedStep(const engine::CloneMap& map) {

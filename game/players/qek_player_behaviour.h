@@ -171,6 +171,10 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   // checked; kept for late joiners.
   void ReplaceWeapon(const engine::ValueArray& slot, std::int32_t weapon, std::int32_t bulletsLeft,
                      std::int32_t bulletsLeftToReload, const engine::ValueArray& attachments);
+  // A ray hit of this player shown on this device by the level's impact processor: a negative
+  // material as a body hit, any other without a parent. Taken only from the actor who runs the
+  // view; a position or normal that is not finite is dropped.
+  void WeaponRaycastHit(engine::Vector3 pos, engine::Vector3 normal, std::int32_t material);
   static void RegisterMethods(engine::MethodBuilder<Qek_PlayerBehaviour>& m);
 
   void ExchangeState(engine::net::NetStream& stream, const engine::net::MessageInfo& info) override;
@@ -196,6 +200,9 @@ class Qek_PlayerBehaviour : public engine::net::NetComponent {
   // The weapon manager when the weapon message `name` (bit `bit` of the refusal log) comes from
   // the actor who runs the view; else null, logged once per message name.
   Qek_WeaponManagerBase* WeaponRelay(const char* name, int bit);
+  // Whether the message being delivered comes from the actor who runs the view; when not, it
+  // is logged once per message name (bit `bit`).
+  bool FromViewRunner(const char* name, int bit);
   std::uint32_t refusedWeaponCalls_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/template.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/qek_weapon_base.h"
 
 namespace game {
@@ -131,14 +132,6 @@ struct MeleeControllerRuntimeData : MeleeControllerBaseRuntimeData {
 
 // Another device's copy.
 struct MeleeControllerOthersRuntimeData : MeleeControllerBaseRuntimeData {};
-
-// On a collider's object: the penetration power an attack spends to pass through it.
-class Qek_MeleePenetrateableObject : public engine::Behaviour {
-  BC_COMPONENT(Qek_MeleePenetrateableObject, engine::Behaviour)
-
- public:
-  int cost = 0;
-};
 
 class Qek_ModernMeleeScript : public Qek_WeaponBase {
  public:

@@ -81,6 +81,16 @@ WeaponReference* WeaponManagerControllerBaseRuntimeData::At(const WeaponPair& at
   return &weapons[static_cast<std::size_t>(at[1])];
 }
 
+void WeaponManagerControllerBaseRuntimeData::EndQuickUse() {
+  quickUseInProgress = false;
+  desiredQuickUse = {-1, -1};
+  quickUseSyncButtonWaitOver = false;
+  switchNextEnd = 0.0f;
+  switchPhase = 0;
+  switchInProgress = false;
+  quickUseState = 0;
+}
+
 // --- Set-up ------------------------------------------------------------------------------------
 
 void Qek_ModernWeaponManager::SetupManager(Qek_PlayerBehaviour& pb, const engine::ValueArray& data) {
@@ -376,13 +386,7 @@ void Qek_ModernWeaponManager::LocalQuickUseStep(Qek_PlayerBehaviour& pb, Base& d
       break;
     }
     default:
-      d.quickUseInProgress = false;
-      d.desiredQuickUse = {-1, -1};
-      d.quickUseSyncButtonWaitOver = false;
-      d.switchNextEnd = 0.0f;
-      d.switchPhase = 0;
-      d.switchInProgress = false;
-      d.quickUseState = 0;
+      d.EndQuickUse();
       break;
   }
 }
@@ -438,13 +442,7 @@ void Qek_ModernWeaponManager::RemoteQuickUseStep(Qek_PlayerBehaviour& pb, Base& 
       d.quickUseState = 4;
       break;
     default:
-      d.quickUseInProgress = false;
-      d.desiredQuickUse = {-1, -1};
-      d.quickUseSyncButtonWaitOver = false;
-      d.switchNextEnd = 0.0f;
-      d.switchPhase = 0;
-      d.switchInProgress = false;
-      d.quickUseState = 0;
+      d.EndQuickUse();
       break;
   }
 }

@@ -68,6 +68,8 @@ struct WeaponManagerControllerBaseRuntimeData : QekRuntimeData {
   // The reference at [slot, index], or null outside the inventory.
   WeaponReference* At(const WeaponPair& at);
   WeaponReference* Current() { return At(currentWeapon); }
+  // The end of a quick use: no quick use wished or running, and no switch under way.
+  void EndQuickUse();
 };
 
 // The owner's copy.

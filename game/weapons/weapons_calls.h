@@ -29,5 +29,9 @@ inline constexpr CallName<> kGrenadeThrowNetwork{"GrenadeThrowNetwork"};
 // reserve, attachments.
 inline constexpr CallName<engine::ValueArray, std::int32_t, std::int32_t, std::int32_t, engine::ValueArray>
     kReplaceWeapon{"ReplaceWeapon"};
+// A ray hit shown on the other devices: point, normal, surface material number.
+inline constexpr CallName<Vector3, Vector3, std::int32_t> kWeaponRaycastHit{"WeaponRaycastHit"};
+// The shell's timed return to the pool.
+inline constexpr CallName<> kDestoyByPool{"DestoyByPool"};
 
 }  // namespace game::weapons_calls

@@ -1,6 +1,7 @@
 #include "game/weapons/weapons_content.h"
 
 #include "engine/prefs/json_resource.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/qek_arms_swimming.h"
 #include "game/weapons/qek_modern_grenade_script.h"
 #include "game/weapons/qek_modern_melee_script.h"
@@ -23,6 +24,7 @@ void RegisterWeaponsContent(engine::AppContent& app) {
   app.AddResourceType("Qek_ModernGrenadeScript", engine::prefs::JsonResourceType<Qek_ModernGrenadeScript>());
   app.AddResourceType("Qek_ArmsSwimming", engine::prefs::JsonResourceType<Qek_ArmsSwimming>());
   app.AddResourceType("Qek_ModernWeaponManager", engine::prefs::JsonResourceType<Qek_ModernWeaponManager>());
+  app.AddResourceType("Qek_SimpleImpactProcessor", engine::prefs::JsonResourceType<Qek_SimpleImpactProcessor>());
 }
 
 }  // namespace game

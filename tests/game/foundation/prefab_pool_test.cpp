@@ -17,8 +17,21 @@ using engine::SceneManager;
 using engine::Templates;
 using game::PrefabPool;
 
+// Asks for its own timed return whenever it is switched on, as self-removing effects do.
+class ReturnsItself : public engine::Behaviour {
+  BC_COMPONENT(ReturnsItself, engine::Behaviour)
+
+ public:
+  void EnableStep() override { PrefabPool::Destroy(gameObject(), 1.0f); }
+};
+
 std::shared_ptr<engine::AppContent> PoolContent() {
   auto content = std::make_shared<engine::AppContent>();
+  content->AddTemplate("Spark", [] {
+    GameObject* spark = GameObject::Create("Spark");
+    spark->AddComponent<ReturnsItself>();
+    return spark;
+  });
   content->AddTemplate("Bullet", [] { return GameObject::Create("Bullet"); });
   content->AddTemplate("Shell", [] { return GameObject::Create("Shell"); });
   content->AddScene("Street", [] { GameObject::Create("Lamp"); });
@@ -144,6 +157,20 @@ TEST_F(PrefabPoolTest, ADelayedReturnLeavesACopyThatWasTakenAgain) {
     EXPECT_EQ(copy->activeSelf(), c.takenAgain);
     PrefabPool::Destroy(*copy);
   }
+}
+
+TEST_F(PrefabPoolTest, AReturnAskedForByACopysOwnEnableBelongsToThatTake) {
+  const engine::TemplateRef spark("Spark");
+  for (const char* take : {"made anew", "taken again"}) {
+    SCOPED_TRACE(take);
+    GameObject* copy = PrefabPool::Instantiate(spark);
+    ASSERT_NE(copy, nullptr);
+    Frames(45);  // 0.9 s
+    EXPECT_TRUE(copy->activeSelf());
+    Frames(10);
+    EXPECT_FALSE(copy->activeSelf());
+  }
+  EXPECT_EQ(Copies(spark), 1u);
 }
 
 TEST_F(PrefabPoolTest, ASceneLoadDropsCopiesThatWentWithTheirScene) {

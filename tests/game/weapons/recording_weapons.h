@@ -69,6 +69,18 @@ class RecordingWeapon : public game::Qek_WeaponBase {
     return ik;
   }
   game::WeaponIKValues ik;
+  // Bools the weapon's stream piece writes (true) and reads.
+  int streamedBools = 0;
+  void ExchangeState(game::Qek_PlayerBehaviour&, engine::net::NetStream& stream, const engine::net::MessageInfo&,
+                     game::QekRuntimeData*) override {
+    for (int i = 0; i < streamedBools; ++i) {
+      if (stream.isWriting()) {
+        stream.Write(true);
+      } else {
+        (void)stream.Read<bool>();
+      }
+    }
+  }
 
  private:
   float Log(const char* op, float result = 0.0f) {

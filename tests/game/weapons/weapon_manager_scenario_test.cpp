@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "game/players/kz_player_sync.h"
 #include "game/players/qek_player_behaviour.h"
 #include "game/weapons/qek_weapon_manager.h"
 #include "game/weapons/weapons_calls.h"
@@ -28,7 +29,7 @@ class ManagerScenario : public net_test::HarnessTest {
     auto app = ArenaContent();
     app->AddScene("Level", [] { GameObject::Create("Waiting"); });
     sim::HarnessOptions options;
-    options.up = options.down = netservice::LinkConditions{0.05, 0.01, 0.0};
+    options.up = options.down = netservice::LinkConditions{latency, 0.01, 0.0};
     net_test::HarnessTest::Start(3, options, app);
     JoinAll(3);
     for (int i = 0; i < 3; ++i) {
@@ -53,6 +54,13 @@ class ManagerScenario : public net_test::HarnessTest {
     return On(d, [&] { return CopyOf(C(kA).localActor())->GetComponent<game::Qek_PlayerBehaviour>(); });
   }
   RecordingLoadout loadouts[4];
+  double latency = 0.05;  // each way of each link
+};
+
+// A slow link keeps the other copies a whole switch behind the owner.
+class SlowLinkScenario : public ManagerScenario {
+ protected:
+  SlowLinkScenario() { latency = 0.25; }
 };
 
 TEST_F(ManagerScenario, AsSwitchRunsOnTheOtherCopiesThroughTheStream) {
@@ -206,6 +214,42 @@ TEST_F(ManagerScenario, AsQuickThrowHoldsOnTheOtherCopiesUntilTheStreamedRelease
   EXPECT_EQ(loadouts[kB].Of("EndQuickUseAfterOthers"), (std::vector<std::string>{"FragGrenade"}));
   EXPECT_GT(loadouts[kB].At("FragGrenade", "EndQuickUseOthers"), release) << "the release came through the stream";
   EXPECT_TRUE(loadouts[kB].Of("PutawayWeaponOthers").empty());
+}
+
+}  // namespace
+}  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(SlowLinkScenario, AWeaponPieceOfAnotherLengthLeavesThePositionSyncExact) {
+  // "Chosen" streams one bool, "Default" nothing: while B's copy still holds the other weapon
+  // it reads one value more, or one less, than A wrote.
+  for (int d = 0; d < 3; ++d) loadouts[d]["Chosen"].streamedBools = 1;
+  const auto current = [&](int d) {
+    return On(d, [&] {
+      auto* record = dynamic_cast<game::WeaponManagerControllerBaseRuntimeData*>(HubOfA(d)->customWeaponManagerData.get());
+      return record != nullptr ? record->currentWeapon : game::WeaponPair{-1, -1};
+    });
+  };
+  const std::size_t warnings = On(kB, [&] { return D(kB).log().Count(engine::LogLevel::Warning); });
+  const engine::Vector3 at = On(kA, [&] { return HubOfA(kA)->transform().position(); });
+  int behind = 0, frames = 0;
+  for (const char* key : {"Sec", "Prim"}) {
+    On(kA, [&] { engine::input::VirtualInput::Press(key); });
+    for (int i = 0; i < 100; ++i) {
+      RunFor(0.02);
+      if (i == 5) On(kA, [&] { engine::input::VirtualInput::Release(key); });
+      if (current(kA) != current(kB)) ++behind;
+      ++frames;
+      const auto* sync = On(kB, [&] { return CopyOf(C(kA).localActor())->GetComponent<game::kz_PlayerSync>(); });
+      ASSERT_LT(engine::Vector3::Distance(sync->m_NetworkPosition, at), 1e-4f) << key << " frame " << i;
+      EXPECT_EQ(static_cast<int>(sync->m_state), static_cast<int>(game::PlayerState::Stand)) << key << " frame " << i;
+    }
+  }
+  EXPECT_GT(behind, 10) << "B's copy was never a switch behind in " << frames << " frames";
+  EXPECT_EQ(On(kA, [&] { return HubOfA(kA)->transform().position(); }), at) << "A stood still";
+  EXPECT_EQ(On(kB, [&] { return D(kB).log().Count(engine::LogLevel::Warning); }), warnings);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The weapons' test content: the game's content plus the scene "WeaponsArena" (a flat
-// 100 x 100 m floor, the match controller with the level catalogue, a routine host, two walls,
-// a box on the cars' layer and the HUD manager) and an
+// 100 x 100 m floor, the match controller with the level catalogue and impact processor, a
+// routine host, two walls shots pass through, a box on the cars' layer, tagged surfaces (a
+// metal wall, a box that shows as a body, a wooden plank) and the HUD manager) and an
 // empty scene "Bare", and a one-device fixture in an offline room.
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_ui_manager.h"
+#include "game/weapons/impacts.h"
 #include "game/weapons/qek_asset_coroutine_helper.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/device_fixture.h"
@@ -43,9 +45,19 @@ inline void BuildArena() {
     go->AddComponent<engine::physics::BoxCollider>()->SetSize(size);
     return go;
   };
-  box("NearWall", {-10.0f, 1.5f, 0}, {0.2f, 3, 10});
-  box("FarWall", {-12.0f, 1.5f, 0}, {0.2f, 3, 10});
+  GameObject* nearWall = box("NearWall", {-10.0f, 1.5f, 0}, {0.2f, 3, 10});
+  GameObject* farWall = box("FarWall", {-12.0f, 1.5f, 0}, {0.2f, 3, 10});
   box("Car", {6, 0.75f, 0}, {2, 1.5f, 4})->SetLayer(engine::LayerMask::NameToLayer("Car"));
+  // Surfaces: shots pass through the two walls at cost 2; a metal wall 10 m out along -z, a box
+  // that shows as a body and a movable wooden plank.
+  for (GameObject* wall : {nearWall, farWall}) wall->AddComponent<game::Qek_PenetrateableObject>()->cost = 2;
+  controller->impactProcessor = engine::AssetRef<game::Qek_ImpactParticleProcessor>("Weapons/ImpactProcessor");
+  const auto tagged = [&](const char* name, engine::Vector3 at, engine::Vector3 size, game::ImpactType type) {
+    box(name, at, size)->AddComponent<game::ImpactTag>()->type = type;
+  };
+  tagged("MetalWall", {0, 1.5f, -10.0f}, {10, 3, 0.2f}, game::ImpactType::Metal);
+  tagged("BloodBox", {-5.0f, 0.5f, -5.0f}, {1, 1, 1}, game::ImpactType::Blood);
+  tagged("Plank", {5.0f, 0.5f, -5.0f}, {1, 0.05f, 0.3f}, game::ImpactType::Wood);
   // The HUD manager with its screen canvas; tests that need the crosshair add it.
   GameObject* hud = GameObject::Create("HUD");
   engine::ui::RectOf(*hud).SetSizeDelta({1920, 1080});
