@@ -190,8 +190,10 @@ void VehicleManager::OnLocalPlayerSpawn(HumanPlayer* player) {
 // --- Entering and leaving -----------------------------------------------------------------------
 
 void VehicleManager::InOut() {
+  // The button is the local human's: a bot driving here (the master's) is never put out by it,
+  // though the button may still name the car from before the bot took its seat.
   if (IsPlayerIn()) {
-    OnExit(false);
+    if (IsHumanPlayerInside()) OnExit(false);
   } else if (LocalOnTrigger && !RemoteInVehicle) {
     OnEnter();
   }
