@@ -10,6 +10,7 @@
 #include "cars_scenario_fixture.h"
 #include "game/cars/cars_calls.h"
 #include "game/cars/gasoline.h"
+#include "game/cars/tyx_network_sync.h"
 #include "game/match/kz_net_extensions.h"
 #include "game/players/mock_player.h"
 
@@ -134,6 +135,13 @@ TEST_F(BotCarScenario, TheMastersBustParksTheCarEverywhereAndTheMastersDeparture
   AddDevice();
   MakeBotCar(2);
   for (int i = 0; i < 2; ++i) ExpectBotAtTheWheel(i);
+  // The master runs the bot's car: its stream reads the speed it sends, which the police
+  // trigger times against.
+  On(0, [&] { StartCruise(*Car(0), 20.0f); });
+  harness_.RunFor(0.5);
+  EXPECT_NEAR(On(0, [&] { return Car(0)->Car.networkSync->SqrSpeed(); }), 400.0f, 40.0f);
+  On(0, [&] { engine::Destroy(Car(0)->GetComponent<Cruise>()); });
+  harness_.RunFor(0.1);
   On(0, [&] { BotOf(0)->Busted(); });
   harness_.RunFor(1.5);
   ExpectBotBustedAndTheCarEmpty(2);

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cars_fixture.h"
+#include "engine/core/device.h"
 #include "engine/net/client.h"
+#include "engine/physics/physics.h"
 #include "seat_fixture.h"
 #include "sim/harness.h"
 
@@ -19,6 +21,32 @@ using engine::Device;
 using engine::net::Client;
 
 // How far apart two points are on the ground (the exit point is at seat height).
+// Drives its car straight ahead at `speed` as a kinematic body, the way a driver would be seen.
+class Cruise : public engine::Behaviour {
+  BC_COMPONENT(Cruise, engine::Behaviour)
+
+ public:
+  float speed = 30.0f;
+  Vector3 heading = Vector3::forward;
+  void PhysicsStep() override {
+    engine::physics::Rigidbody* body = GetComponent<engine::physics::Rigidbody>();
+    if (body == nullptr) return;
+    body->SetIsKinematic(true);
+    const float dt = static_cast<float>(engine::Device::Current()->time().dt);
+    body->MovePosition(transform().position() + heading * (speed * dt));
+  }
+};
+
+// Sets `car` cruising along its heading on the ground; gives the heading.
+inline Vector3 StartCruise(game::VehicleManager& car, float speed) {
+  Cruise* cruise = car.gameObject().AddComponent<Cruise>();
+  Vector3 forward = car.transform().forward();
+  forward.y = 0.0f;
+  cruise->heading = forward.normalized();
+  cruise->speed = speed;
+  return cruise->heading;
+}
+
 inline float Beside(engine::Vector3 a, engine::Vector3 b) { return engine::Vector3{a.x - b.x, 0.0f, a.z - b.z}.magnitude(); }
 
 class CarsScenario : public ::testing::Test {
