@@ -296,7 +296,8 @@ void VehicleManager::InAndOutEvent(bool getIn, std::uint8_t teamCode) {
   Player* bot = LivingBot();
   // A bot is busted on the device of the police player who caught it: any member may report
   // that its car is empty.
-  const bool botBust = !getIn && bot != nullptr && Client::Current().GetPlayer(sender) != nullptr;
+  const bool botBust =
+      !getIn && bot != nullptr && LocalHuman() == nullptr && Client::Current().GetPlayer(sender) != nullptr;
   if (v != nullptr && !SenderControlsView(*v, sender) && !botBust) {
     engine::Log::Warning(Describe(*this) + ": \"InAndOutEvent\" from actor " + std::to_string(sender) +
                          " refused: the sender does not run the car");

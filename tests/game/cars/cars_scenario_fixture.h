@@ -47,7 +47,9 @@ inline Vector3 StartCruise(game::VehicleManager& car, float speed) {
   return cruise->heading;
 }
 
-inline float Beside(engine::Vector3 a, engine::Vector3 b) { return engine::Vector3{a.x - b.x, 0.0f, a.z - b.z}.magnitude(); }
+inline float Beside(engine::Vector3 a, engine::Vector3 b) {
+  return engine::Vector3{a.x - b.x, 0.0f, a.z - b.z}.magnitude();
+}
 
 class CarsScenario : public ::testing::Test {
  protected:

@@ -42,9 +42,9 @@ inline game::VehicleManager* CreateMatchCar(int slot, std::int32_t owner = -1) {
 
 // The gang's bot car as the spawn makes it: team Gang, skin 2, made for nobody.
 inline game::VehicleManager* CreateBotCar(int slot) {
-  return CreateRoomCar(
-      "Car_GangHatch_Bot", slot,
-      engine::ValueArray{engine::Value(std::uint8_t{2}), engine::Value(std::int32_t{2}), engine::Value(std::int32_t{-1})});
+  return CreateRoomCar("Car_GangHatch_Bot", slot,
+                       engine::ValueArray{engine::Value(std::uint8_t{2}), engine::Value(std::int32_t{2}),
+                                          engine::Value(std::int32_t{-1})});
 }
 
 // The local player, created 2 m above `point` as the spawn does.
