@@ -2,6 +2,7 @@
 
 #include "content/car_body.h"
 #include "engine/core/object.h"
+#include "engine/core/template.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
 #include "game/cars/gasoline.h"
@@ -10,6 +11,9 @@
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
 #include "game/foundation/team.h"
+#include "game/players/kz_draw_name.h"
+#include "game/players/kz_player_animator.h"
+#include "game/players/mock_player.h"
 #include "game/vehicles/tyx_ai_car_controller_team.h"
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
@@ -93,6 +97,27 @@ void AddBodyStream(engine::GameObject& root, game::VehicleManager& manager) {
   manager.Car.networkSync = stream;
 }
 
+// --- The bot ------------------------------------------------------------------------------------
+
+// The bot's driver "Bot" at the car's root: the team's bot body nested under it, the bot beside
+// it with the car, its disabled AI driver and the body, and its name tag.
+void AddBot(engine::GameObject& root, game::VehicleManager& manager, game::Team team) {
+  engine::GameObject* bot = Child(root, "Bot", engine::Vector3::zero);
+  const char* bodyName = team == game::Team::Police ? "Players/BotBody_Police" : "Players/BotBody_Gang";
+  engine::InstantiateOptions nested;
+  nested.parent = &bot->transform();
+  nested.keepWorld = false;
+  engine::GameObject* body = engine::Instantiate(engine::Templates::Get(bodyName), nested);
+  auto* driver = bot->AddComponent<game::MockPlayer>();
+  driver->Car = &manager;
+  driver->AIController = root.GetComponent<game::Tyx_AICarControllerTeam>();
+  driver->animator = body != nullptr ? body->GetComponent<game::kz_PlayerAnimator>() : nullptr;
+  driver->team = team;
+  auto* tag = bot->AddComponent<game::kz_DrawName>();
+  tag->Target = &bot->transform();
+  tag->UIPrefab = engine::TemplateRef("NameTag");
+}
+
 }  // namespace
 
 const MatchCarBody* MatchCarBodies(int& count) {
@@ -106,8 +131,9 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
   // The bot version hunts the other team of its body: a Police body chases gangsters.
   CarBodyOptions options;
   options.bot = bot;
+  const game::Team botTeam = body.rfind("Police", 0) == 0 ? game::Team::Police : game::Team::Gang;
   if (bot) {
-    const game::Team team = body.rfind("Police", 0) == 0 ? game::Team::Police : game::Team::Gang;
+    const game::Team team = botTeam;
     options.botTargetTag = game::TeamExtensions::Tag(game::TeamExtensions::OtherTeam(team));
   }
   game::Tyx_CarControllerV3* controller = tuning != nullptr ? BuildCarBody(*root, *tuning, options) : nullptr;
@@ -130,6 +156,7 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
       driver->enterTrigger = zone->gameObject().GetComponent<game::kz_VehicleEnterTrigger>();
     }
   }
+  if (bot) AddBot(*root, *root->GetComponent<game::VehicleManager>(), botTeam);
   root->SetTag("Untagged");
   return root;
 }

@@ -11,6 +11,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
 #include "game/players/human_player.h"
+#include "game/players/mock_player.h"
 #include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_camera_config.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
@@ -65,7 +66,7 @@ void VehicleManager::SeatConfirmed() {
 }
 
 void VehicleManager::ClonedStep(const engine::CloneMap& map) {
-  kz_NetHelper::ClonedStep(map);
+  BotCar::ClonedStep(map);
   ExitPoint = map.Map(ExitPoint);
   SteeringWheelPoint = map.Map(SteeringWheelPoint);
   PlayerHolder = map.Map(PlayerHolder);
@@ -87,7 +88,7 @@ void Car::Remap(const engine::CloneMap& map) {
 }
 
 void VehicleManager::CreationStep() {
-  kz_NetHelper::CreationStep();
+  BotCar::CreationStep();
   if (!Car.netView) Car.netView = view();
 }
 
@@ -102,7 +103,7 @@ void VehicleManager::StartStep() {
 }
 
 void VehicleManager::EnableStep() {
-  kz_NetHelper::EnableStep();
+  BotCar::EnableStep();
   if (subscribed_) return;
   subscribed_ = true;
   EventManager::onLocalPlayerSpawn().Subscribe(this, &VehicleManager::OnLocalPlayerSpawn);
@@ -118,7 +119,7 @@ void VehicleManager::DisableStep() {
     EventManager::onLocalPlayerDeath().Unsubscribe(this, &VehicleManager::OnLocalPlayerDeath);
     EventManager::onRemotePlayerDeath().Unsubscribe(this, &VehicleManager::OnRemotePlayerDeath);
   }
-  kz_NetHelper::DisableStep();
+  BotCar::DisableStep();
 }
 
 void VehicleManager::PhysicsStep() {
@@ -151,6 +152,13 @@ engine::Vector3 VehicleManager::SteeringHandLeft() const {
 
 HumanPlayer* VehicleManager::LocalHuman() const { return dynamic_cast<HumanPlayer*>(player_.get()); }
 
+Player* VehicleManager::LivingBot() const {
+  Player* driver = player_.get();
+  if (driver != nullptr && dynamic_cast<HumanPlayer*>(driver) == nullptr) return driver->IsDead() ? nullptr : driver;
+  MockPlayer* carried = GetComponentInChildren<MockPlayer>(true);
+  return carried != nullptr && !carried->IsDead() ? carried : nullptr;
+}
+
 // --- Enter zone ---------------------------------------------------------------------------------
 
 void VehicleManager::OnEnterDetector(HumanPlayer* player) {
@@ -182,8 +190,10 @@ void VehicleManager::OnLocalPlayerSpawn(HumanPlayer* player) {
 // --- Entering and leaving -----------------------------------------------------------------------
 
 void VehicleManager::InOut() {
+  // The button is the local human's: a bot driving here (the master's) is never put out by it,
+  // though the button may still name the car from before the bot took its seat.
   if (IsPlayerIn()) {
-    OnExit(false);
+    if (IsHumanPlayerInside()) OnExit(false);
   } else if (LocalOnTrigger && !RemoteInVehicle) {
     OnEnter();
   }
@@ -242,10 +252,10 @@ void VehicleManager::OnExit(bool byDeath) {
       if (v == nullptr || v->IsControlledHere()) {
         Announce(false, static_cast<std::uint8_t>(driver->team), Target::Others);
       }
-    } else if (v == nullptr || v->IsControlledHere()) {
-      if (!(lastAnnouncer_ != 0 && !lastAnnouncedIn_)) {
-        Announce(false, static_cast<std::uint8_t>(driver->team), Target::All);
-      }
+    } else if (!DriverLeftAnnounced()) {
+      // A bot busted here, on the master or on a police player's device, tells every other
+      // copy; a bot busted by that announcement does not echo it.
+      Announce(false, static_cast<std::uint8_t>(driver->team), Target::Others);
     }
   }
   if (Tyx_CarControllerV3* c = Car.controller.get()) c->Activate(false, true, true);
@@ -258,7 +268,9 @@ void VehicleManager::Announce(bool getIn, std::uint8_t team, Target target) {
   NetView* v = view();
   Client& client = Client::Current();
   if (v == nullptr || !client.IsInRoom()) return;
-  client.ForgetKeptCalls(*v, cars_calls::kInAndOutEvent);
+  // Only the device that runs the view may forget its kept calls; a police player's bust of
+  // the bot joins the master's announcement in the cache, and a late joiner hears both in order.
+  if (SenderControlsView(*v, client.localActor())) client.ForgetKeptCalls(*v, cars_calls::kInAndOutEvent);
   if (target == Target::Others) {
     // Not heard here: recorded as this device's own announcement.
     lastAnnouncedIn_ = getIn;
@@ -281,7 +293,12 @@ void VehicleManager::InAndOutEvent(bool getIn, std::uint8_t teamCode) {
   (void)teamCode;
   const int sender = CallSenderActor();
   const NetView* v = view();
-  if (v != nullptr && !SenderControlsView(*v, sender)) {
+  Player* bot = LivingBot();
+  // A bot is busted on the device of the police player who caught it: any member may report
+  // that its car is empty.
+  const bool botBust =
+      !getIn && bot != nullptr && LocalHuman() == nullptr && Client::Current().GetPlayer(sender) != nullptr;
+  if (v != nullptr && !SenderControlsView(*v, sender) && !botBust) {
     engine::Log::Warning(Describe(*this) + ": \"InAndOutEvent\" from actor " + std::to_string(sender) +
                          " refused: the sender does not run the car");
     return;
@@ -289,6 +306,14 @@ void VehicleManager::InAndOutEvent(bool getIn, std::uint8_t teamCode) {
   lastAnnouncedIn_ = getIn;
   lastAnnouncer_ = sender;
   ApplyInAndOut(getIn);
+  // A bot whose car is reported empty is caught; the device that caught it scored the point.
+  if (!getIn && bot != nullptr && bot == player_.get()) {
+    if (auto* mock = dynamic_cast<MockPlayer*>(bot)) {
+      mock->BustedByAnnouncement();
+    } else {
+      OnExit(false);
+    }
+  }
 }
 
 void VehicleManager::ApplyInAndOut(bool getIn) {
@@ -322,7 +347,16 @@ void VehicleManager::OnPlayerLeft(const engine::net::Player& leaver) {
   if (v == nullptr) return;
   HumanPlayer* human = LocalHuman();
   if (player_ && human == nullptr) {
-    // A bot drives.
+    // A bot drives. When the master who seated it leaves, the car is freed and the bot goes
+    // out of the match: nobody is left to run it, and an occupied car could never be entered.
+    if (lastAnnouncedIn_ && lastAnnouncer_ == leaver.actor) {
+      if (auto* mock = dynamic_cast<MockPlayer*>(player_.get())) mock->Destroy();
+      LocalInVehicle = false;
+      lastAnnouncedIn_ = false;
+      lastAnnouncer_ = 0;
+      player_ = {};
+      ApplyInAndOut(false);
+    }
     DestroyOnOwnerDeath(leaver.actor);
     return;
   }
@@ -352,6 +386,10 @@ void VehicleManager::OnRemotePlayerDeath(Player* dead) {
   auto* human = dynamic_cast<HumanPlayer*>(dead);
   if (human == nullptr || human->NetView() == nullptr) return;
   DestroyOnOwnerDeath(human->NetView()->ownerActor());
+}
+
+void VehicleManager::Refuel(float amount, bool withSound) {
+  if (Gasoline* fuel = Car.gasoline.get()) fuel->Refuel(amount, withSound);
 }
 
 void VehicleManager::DestroyOnOwnerDeath(int actor) {

@@ -20,6 +20,7 @@
 #include "engine/net/view.h"
 #include "game/cars/car.h"
 #include "game/match/kz_net_helper.h"
+#include "game/players/bot_car.h"
 #include "game/players/player.h"
 
 namespace game {
@@ -31,8 +32,8 @@ int CallSenderActor();
 // Whether `sender` controls `view`: he owns it, or it is room-owned and he is the master.
 bool SenderControlsView(const engine::net::NetView& view, int sender);
 
-class VehicleManager : public kz_NetHelper {
-  BC_COMPONENT(VehicleManager, kz_NetHelper)
+class VehicleManager : public BotCar {
+  BC_COMPONENT(VehicleManager, BotCar)
 
  public:
   VehicleManager() { ListenToCallbacks(true); }
@@ -67,7 +68,7 @@ class VehicleManager : public kz_NetHelper {
   void SetPlayer(Player* player) { player_ = player; }
   // The player the next OnEnter seats.
   Player* PlayerToSeat() const { return playerToSeat_.get(); }
-  void SetPlayerToSeat(Player* player) { playerToSeat_ = player; }
+  void SetPlayerToSeat(Player* player) override { playerToSeat_ = player; }
   engine::net::NetView* LocalPlayerView() const { return localPlayerView_.get(); }
 
   // This device runs the car's view and has a driver in it.
@@ -83,9 +84,13 @@ class VehicleManager : public kz_NetHelper {
   // unless another device has a driver in it.
   void InOut();
   // Seats PlayerToSeat as the driver.
-  void OnEnter();
+  void OnEnter() override;
   // The driver leaves; byDeath keeps a dead player's on-foot scripts off.
-  void OnExit(bool byDeath);
+  void OnExit(bool byDeath) override;
+  // The bot's refill of the tank.
+  void Refuel(float amount, bool withSound) override;
+  // The last accepted announcement said that the driver left.
+  bool DriverLeftAnnounced() const override { return lastAnnouncer_ != 0 && !lastAnnouncedIn_; }
   // The car's enter zone saw the local player come in or go out.
   void OnEnterDetector(HumanPlayer* player);
   void OnExitDetector();
@@ -122,6 +127,9 @@ class VehicleManager : public kz_NetHelper {
   void Announce(bool getIn, std::uint8_t team, engine::net::Target target);
   void SendCarEvent(bool enter, engine::net::CallOptions options);
   HumanPlayer* LocalHuman() const;
+  // The car's bot while it lives: its driver when a bot sits here, else the bot the car
+  // carries (it seats itself a second after the start); null for none.
+  Player* LivingBot() const;
 
   engine::Ref<Player> player_;
   engine::Ref<Player> playerToSeat_;

@@ -2,16 +2,17 @@
 // BotCar: what the bot needs of the AI car it drives. The match's car manager derives from it
 // and answers for the car: who sits at the wheel, the seating and unseating of a driver that
 // is no human, the refill, and whether the car's last announcement said that its driver left
-// (kept for late joiners).
+// (kept for late joiners). It stands on the car's networked root, so it is a network helper.
 
 #include "engine/core/object.h"
+#include "game/match/kz_net_helper.h"
 
 namespace game {
 
 class Player;
 
-class BotCar : public engine::Behaviour {
-  BC_COMPONENT(BotCar, engine::Behaviour)
+class BotCar : public kz_NetHelper {
+  BC_COMPONENT(BotCar, kz_NetHelper)
 
  public:
   virtual void SetPlayerToSeat(Player* driver) { (void)driver; }

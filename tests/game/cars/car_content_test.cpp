@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,8 +15,13 @@
 #include "engine/net/client.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
 #include "game/match/spawn_manager.h"
+#include "game/players/kz_draw_name.h"
+#include "game/players/kz_player_animator.h"
+#include "game/players/mock_player.h"
+#include "game/vehicles/tyx_ai_car_controller_team.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "tests/support/offline_room.h"
 
@@ -50,6 +56,7 @@ TEST_F(CarsTest, TheShippedCatalogueResolvesAndEveryCarTemplateBuilds) {
   ASSERT_EQ(settings->cars.size(), 9u);
   int defaults = 0;
   std::set<std::string> templates;
+  std::map<std::string, Team> botTeams;
   for (const CarState& car : settings->cars) {
     if (car.team == Team::Default) ++defaults;
     for (const auto* sprite : {&car.icon, &car.gangPrewiew, &car.policePrewiew}) {
@@ -65,6 +72,7 @@ TEST_F(CarsTest, TheShippedCatalogueResolvesAndEveryCarTemplateBuilds) {
       EXPECT_TRUE(car.botModel.valid()) << car.id;
       EXPECT_EQ(car.botModel.refName(), car.botName) << car.id;
       templates.insert(car.botName);
+      botTeams[car.botName] = car.botTeam;
     }
   }
   EXPECT_EQ(defaults, 1);
@@ -81,6 +89,31 @@ TEST_F(CarsTest, TheShippedCatalogueResolvesAndEveryCarTemplateBuilds) {
     GameObject* car = engine::Instantiate(engine::Templates::Get(name), {x += 7.0f, 0.1f, 0.0f}, Quaternion::identity);
     ASSERT_NE(car, nullptr) << name;
     ExpectMatchCar(*car, name);
+    // The bot's seat: its team's body under "Bot", the bot beside it with the car's manager
+    // and disabled AI driver, and its name tag.
+    const auto* bot = car->GetComponentInChildren<game::MockPlayer>(true);
+    const auto found = botTeams.find(name);
+    if (found == botTeams.end()) {
+      EXPECT_EQ(bot, nullptr) << name;
+      continue;
+    }
+    ASSERT_NE(bot, nullptr) << name;
+    EXPECT_EQ(bot->gameObject().name(), "Bot");
+    EXPECT_EQ(bot->transform().parent(), &car->transform()) << name;
+    EXPECT_EQ(bot->team, found->second) << name;
+    EXPECT_EQ(bot->Car.get(), car->GetComponent<game::VehicleManager>()) << name;
+    const auto* driver = car->GetComponent<game::Tyx_AICarControllerTeam>();
+    ASSERT_NE(driver, nullptr) << name;
+    EXPECT_EQ(bot->AIController.get(), driver) << name;
+    EXPECT_FALSE(driver->enabled()) << name;
+    ASSERT_NE(bot->animator.get(), nullptr) << name;
+    EXPECT_EQ(bot->animator->transform().parent(), &bot->transform()) << name;
+    EXPECT_EQ(bot->animator->gameObject().name(),
+              found->second == Team::Police ? "BotBody_Police" : "BotBody_Gang")
+        << name;
+    const auto* tag = bot->GetComponent<game::kz_DrawName>();
+    ASSERT_NE(tag, nullptr) << name;
+    EXPECT_EQ(tag->UIPrefab.refName(), "NameTag");
   }
   Frames(2);
 }

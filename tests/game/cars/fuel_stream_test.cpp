@@ -10,9 +10,11 @@
 #include <string>
 
 #include "cars_fixture.h"
+#include "engine/audio/audio.h"
 #include "engine/net/stream.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/tyx_network_sync.h"
+#include "game/foundation/global_audio_system.h"
 #include "game/foundation/timer.h"
 #include "game/match/player_triggers.h"
 #include "game/match/pursuit_controller.h"
@@ -98,6 +100,29 @@ TEST_F(FuelStreamTest, FuelBurnsOnlyOnTheDriversCopyAndAnEmptyCarIsHeldBack) {
   fuel().SetGasolineValue(0.9f);
   fuel().Refuel(1.0f, false);
   EXPECT_FLOAT_EQ(fuel().GasolineValue(), 1.0f);
+}
+
+TEST_F(FuelStreamTest, ARefuelWithSoundPlaysTheConfiguredClipAsAnInterfaceSound) {
+  game::GlobalAudioSystemConfig* config = game::GlobalAudioSystem::Config();
+  ASSERT_NE(config, nullptr);
+  engine::audio::AudioClip::Create("RefuelTest", 0.5f);
+  config->refuelClip.SetRefName("RefuelTest");
+  config->refuelVolume = 0.4f;
+  fuel().Refuel(0.1f, false);
+  game::GlobalAudioSystem* audio = game::GlobalAudioSystem::Instance();
+  const int before = audio != nullptr && audio->guiSource ? audio->guiSource->voiceCount() : 0;
+  EXPECT_EQ(before, 0) << "a refuel without sound plays nothing";
+  fuel().Refuel(0.1f, true);
+  audio = game::GlobalAudioSystem::Instance();
+  ASSERT_NE(audio, nullptr);
+  engine::audio::AudioSource& gui = *audio->guiSource;
+  EXPECT_EQ(gui.voiceCount(), 1);
+  EXPECT_FLOAT_EQ(gui.AudibleVolume(), 0.4f);
+
+  // A config without the clip plays nothing.
+  config->refuelClip.SetRefName("");
+  fuel().Refuel(0.1f, true);
+  EXPECT_EQ(gui.voiceCount(), 1);
 }
 
 TEST_F(FuelStreamTest, TheStartingFuelFollowsTheTeam) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "content/vehicle_test_track.h"
 #include "engine/core/object.h"
@@ -24,13 +25,26 @@ namespace cars_test {
 using engine::Quaternion;
 using engine::Vector3;
 
+// A room car of template `name` made by the master on the track's spawn `slot`.
+inline game::VehicleManager* CreateRoomCar(const char* name, int slot, engine::ValueArray data) {
+  const content::TrackPose pose = content::VehicleTestTrackSpawn(slot);
+  engine::GameObject* car =
+      engine::net::Client::Current().CreateRoomObject(name, pose.position, pose.rotation, 0, std::move(data));
+  return car == nullptr ? nullptr : car->GetComponent<game::VehicleManager>();
+}
+
 // A Police car made by the master for `owner` (-1: nobody) on the track's spawn `slot`.
 inline game::VehicleManager* CreateMatchCar(int slot, std::int32_t owner = -1) {
-  const content::TrackPose pose = content::VehicleTestTrackSpawn(slot);
-  engine::GameObject* car = engine::net::Client::Current().CreateRoomObject(
-      "Car_PoliceSedan", pose.position, pose.rotation, 0,
+  return CreateRoomCar(
+      "Car_PoliceSedan", slot,
       engine::ValueArray{engine::Value(std::uint8_t{1}), engine::Value(std::int32_t{0}), engine::Value(owner)});
-  return car == nullptr ? nullptr : car->GetComponent<game::VehicleManager>();
+}
+
+// The gang's bot car as the spawn makes it: team Gang, skin 2, made for nobody.
+inline game::VehicleManager* CreateBotCar(int slot) {
+  return CreateRoomCar("Car_GangHatch_Bot", slot,
+                       engine::ValueArray{engine::Value(std::uint8_t{2}), engine::Value(std::int32_t{2}),
+                                          engine::Value(std::int32_t{-1})});
 }
 
 // The local player, created 2 m above `point` as the spawn does.

@@ -15,6 +15,7 @@
 #include "game/players/character_motor.h"
 #include "game/players/damage_trigger.h"
 #include "game/players/fps_input_controller.h"
+#include "game/players/kz_player_damage.h"
 #include "seat_fixture.h"
 #include "tests/support/offline_room.h"
 
@@ -233,6 +234,33 @@ TEST_F(SeatTest, TheSeatSwitchesTheOnFootPartsOffAndBack) {
   car().OnExit(true);
   EXPECT_FALSE(seat.IsInVehicle);
   expectOnFoot(false);
+}
+
+TEST_F(SeatTest, TheRunOverSensorTakesACarWithAnotherDriverAtItsBodysSpeed) {
+  game::DamageTrigger& sensor = *player().components.DamageTrigger;
+  engine::physics::Rigidbody& body = *car().Car.rigidbody;
+  engine::physics::Collider* bumper = nullptr;
+  for (engine::physics::Collider* c : car().gameObject().GetComponentsInChildren<engine::physics::Collider>(true)) {
+    if (!c->isTrigger() && (sensor.mask & (1 << c->gameObject().layer())) != 0) bumper = c;
+  }
+  ASSERT_NE(bumper, nullptr);
+  auto hit = [&](Vector3 velocity) {
+    body.SetIsKinematic(false);
+    body.SetVelocity(velocity);
+    sensor.TriggerEnterStep(bumper);
+    Frames(2);
+    return player().components.PlayerDamage->IsDead();
+  };
+
+  // His own car does not run him over.
+  car().OnEnterDetector(&player());
+  car().InOut();
+  EXPECT_FALSE(hit({0, 0, 10}));
+  car().InOut();
+  EXPECT_FALSE(hit({0, 0, 10})) << "a car without a driver";
+  SeatBot(car());
+  EXPECT_FALSE(hit({0, 0, 4.9f})) << "slower than 5 m/s";
+  EXPECT_TRUE(hit({0, 0, 10})) << "the bot's car at 10 m/s";
 }
 
 }  // namespace
