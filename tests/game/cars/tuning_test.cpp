@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "cars_fixture.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/resources.h"
 #include "engine/core/template.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -310,6 +312,31 @@ TEST_F(TuningTest, ColourDragsTintOneMaterialInstancePerFamily) {
   tuning.SetGlassColor(Color::red);
   EXPECT_EQ(tuning.toneRenderers.at(0)->Renderer()->sharedMaterials().at(1), glass);
   EXPECT_EQ(glass->GetColor("_MaskColor").r, 1.0f);
+}
+
+TEST_F(TuningTest, AnEnabledFamilyWithoutOptionsIsSkippedWithOneWarning) {
+  // The starter's asset with every listed family emptied but left on.
+  TuningConfig empty = StarterConfig();
+  empty.chasisMaterialConfigs.clear();
+  empty.wheelsConfig = engine::AssetRef<game::WheelsConfig>();
+  empty.doorConfigs.clear();
+  empty.improvementConfigs.clear();
+  engine::Resources::SetResolver<TuningConfig>(device(), [this, &empty](const std::string& name) {
+    return name == "Tuning/starter" ? &empty : engine::Resources::Load<TuningConfig>(device(), name);
+  });
+  TuningController& tuning = Model();
+  tuning.Load(true);
+  tuning.ApplyCurrentState(false);
+  EXPECT_EQ(tuning.currentState.carNumber, "PLAYER");  // the other families still apply
+  int warnings = 0;
+  for (const engine::LogLine& line : log().Recent()) {
+    warnings += line.text.find("enabled without options") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(warnings, 4);
+  for (const char* family : {"chasis_mat", "wheel", "doors", "improvements"}) {
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, std::string("\"") + family + "\" enabled without options"))
+        << family;
+  }
 }
 
 // --- The painter -------------------------------------------------------------------------------
