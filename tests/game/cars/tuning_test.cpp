@@ -339,6 +339,25 @@ TEST_F(TuningTest, AnEnabledFamilyWithoutOptionsIsSkippedWithOneWarning) {
   }
 }
 
+TEST_F(TuningTest, AWheelOptionWithoutATemplateKeepsTheShownWheels) {
+  TuningController& tuning = Model();
+  tuning.Load(false);  // the standard wheels are shown
+  const auto activeChildren = [&tuning] {
+    int n = 0;
+    for (const auto& wheel : tuning.wheelColliders) {
+      for (int i = 0; i < wheel->wheelModel->childCount(); ++i) n += wheel->wheelModel->GetChild(i)->gameObject().activeSelf();
+    }
+    return n;
+  };
+  ASSERT_EQ(activeChildren(), 4);
+  game::WheelsConfig bare;
+  bare.wheels.resize(1);  // no template
+  engine::Resources::SetResolver<game::WheelsConfig>(device(), [&bare](const std::string&) { return &bare; });
+  tuning.SetWheel(0);
+  EXPECT_EQ(activeChildren(), 4);
+  EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "wheel option 0 has no template"));
+}
+
 // --- The painter -------------------------------------------------------------------------------
 
 TEST_F(TuningTest, ATintSetsThePropertiesItsShaderPaintsWith) {
