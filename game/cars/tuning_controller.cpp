@@ -27,8 +27,10 @@ int ClampIndex(int index, std::size_t count) {
   return std::clamp(index, 0, static_cast<int>(count) - 1);
 }
 
-std::vector<int>* PartsOf(std::vector<TuningController::SavedConfig>& parts, const std::string& category) {
-  for (TuningController::SavedConfig& entry : parts) {
+// The unlocked indices of a family, or null (const or not, as the list).
+template <class List>
+auto PartsOf(List& parts, const std::string& category) -> decltype(&parts.front().parts) {
+  for (auto& entry : parts) {
     if (entry.category == category) return &entry.parts;
   }
   return nullptr;
@@ -232,7 +234,7 @@ void TuningController::Unlock(const BaseConfig& option) {
 
 bool TuningController::IsConfigPrimaryUnlocked(const BaseConfig& option) const {
   if (option.primaryLock == LockType::NONE) return true;
-  const std::vector<int>* parts = PartsOf(const_cast<std::vector<SavedConfig>&>(UnlockedParts), option.category);
+  const std::vector<int>* parts = PartsOf(UnlockedParts, option.category);
   return parts != nullptr && std::find(parts->begin(), parts->end(), option.index) != parts->end();
 }
 
