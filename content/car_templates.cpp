@@ -1,12 +1,23 @@
 #include "content/car_templates.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "content/car_body.h"
 #include "engine/core/object.h"
 #include "engine/core/template.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "game/cars/car_number.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/kz_vehicle_enter_trigger.h"
+#include "game/cars/tuning_controller.h"
+#include "game/cars/tuning_targets.h"
 #include "game/cars/tyx_network_sync.h"
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/impact_tag.h"
@@ -118,6 +129,75 @@ void AddBot(engine::GameObject& root, game::VehicleManager& manager, game::Team 
   tag->UIPrefab = engine::TemplateRef("NameTag");
 }
 
+
+// --- Tuning ------------------------------------------------------------------------------------
+
+// The catalogue id of each match car, the key of its saved look and its asset "Tuning/<id>".
+constexpr std::pair<const char*, const char*> kTuningIds[] = {
+    {"Starter", "starter"},         {"PoliceSedan", "police_sedan"}, {"PoliceInterceptor", "police_interceptor"},
+    {"PoliceSUV", "police_suv"},    {"PoliceVan", "police_van"},     {"GangHatch", "gang_hatch"},
+    {"GangMuscle", "gang_muscle"},  {"GangPickup", "gang_pickup"},   {"GangSports", "gang_sports"},
+};
+
+// The wheel models of the shared wheel set, built at a radius of 0.33 m, and the add-on parts.
+constexpr const char* kWheelTemplates[] = {"Wheel_Standard", "Wheel_Sport", "Wheel_Offroad"};
+constexpr const char* kLightBarTemplate = "Addon_PoliceLightBar";
+
+std::string TuningId(const std::string& name) {
+  for (const auto& [template_name, id] : kTuningIds) {
+    if (name == template_name) return id;
+  }
+  return std::string();
+}
+
+std::shared_ptr<engine::render::Material> TuningMaterial(const char* name) {
+  return engine::render::Material::Find(std::string("Materials/") + name);
+}
+
+// The paint and glass slots on the chassis, the roof point of the add-on part, the number plate
+// at the rear and the car's tuning controller on the root.
+void AddTuning(engine::GameObject& root, const std::string& name, engine::Vector3 size,
+               game::VehicleManager& manager) {
+  if (engine::Transform* chassis = root.transform().Find("Chassis")) {
+    if (auto* renderer = chassis->gameObject().GetComponent<engine::render::MeshRenderer>()) {
+      renderer->SetSharedMaterials({TuningMaterial("Car_Paint"), TuningMaterial("Car_Glass")});
+      chassis->gameObject().AddComponent<game::CarChasisRenderer>()->materialIndex = 0;
+      chassis->gameObject().AddComponent<game::CarToneRenderer>()->materialIndex = 1;
+    }
+  }
+  engine::GameObject* roof = Child(root, "Improvements", {0.0f, size.y + 0.1f, -size.z * 0.05f});
+  roof->AddComponent<game::CarImprovementsContainer>();
+
+  engine::GameObject* plate = Child(root, "NumberPlate", {0.0f, size.y * 0.3f, -size.z * 0.5f - 0.01f});
+  plate->AddComponent<game::CarNumber>();
+  engine::GameObject* canvasObject = Child(*plate, "NumberCanvas", engine::Vector3::zero);
+  canvasObject->AddComponent<engine::ui::Canvas>()->SetRenderMode(engine::ui::RenderMode::WorldSpace);
+  engine::GameObject* textObject = Child(*canvasObject, "NumberText", engine::Vector3::zero);
+  textObject->AddComponent<engine::ui::Text>();
+  textObject->AddComponent<game::CarNumberText>();
+
+  auto* tuning = root.AddComponent<game::TuningController>();
+  tuning->carId = TuningId(name);
+  tuning->config.SetRefName("Tuning/" + tuning->carId);
+  manager.Car.tuning = tuning;
+}
+
+engine::GameObject* BuildWheelModel(const char* name) {
+  engine::GameObject* wheel = engine::GameObject::Create(name);
+  auto* renderer = wheel->AddComponent<engine::render::MeshRenderer>();
+  renderer->SetSharedMaterial(TuningMaterial("Wheel_Paint"));
+  wheel->AddComponent<game::CarWheelRenderer>()->materialIndex = 0;
+  return wheel;
+}
+
+// A roof bar with a red and a blue group of flares.
+engine::GameObject* BuildPoliceLightBar() {
+  engine::GameObject* bar = engine::GameObject::Create(kLightBarTemplate);
+  bar->AddComponent<engine::render::MeshRenderer>()->SetSharedMaterial(TuningMaterial("Car_Chrome"));
+  Child(*bar, "RedFlares", {-0.3f, 0.08f, 0.0f});
+  Child(*bar, "BlueFlares", {0.3f, 0.08f, 0.0f});
+  return bar;
+}
 }  // namespace
 
 const MatchCarBody* MatchCarBodies(int& count) {
@@ -150,6 +230,7 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
   }
   AddSeating(*root, *controller, tuning->size);
   AddBodyStream(*root, *root->GetComponent<game::VehicleManager>());
+  AddTuning(*root, name, tuning->size, *root->GetComponent<game::VehicleManager>());
   // The bot's driver hides the enter zone while it drives.
   if (auto* driver = root->GetComponent<game::Tyx_AICarControllerTeam>()) {
     if (engine::Transform* zone = root->transform().Find("EnterZone")) {
@@ -168,6 +249,9 @@ void AddCarTemplates(engine::AppContent& app) {
     app.AddTemplate(TemplateName(name, false), [name, body] { return BuildMatchCar(name, body, false); });
     if (car.hasBot) app.AddTemplate(TemplateName(name, true), [name, body] { return BuildMatchCar(name, body, true); });
   }
+  // The tuning's wheel models and add-on parts.
+  for (const char* wheel : kWheelTemplates) app.AddTemplate(wheel, [wheel] { return BuildWheelModel(wheel); });
+  app.AddTemplate(kLightBarTemplate, [] { return BuildPoliceLightBar(); });
 }
 
 }  // namespace content

@@ -14,6 +14,7 @@ class Gasoline;
 class Tyx_CameraConfig;
 class Tyx_CarControllerV3;
 class Tyx_NetworkSync;
+class TuningController;
 class VehicleManager;
 
 struct Car {
@@ -25,6 +26,8 @@ struct Car {
   engine::Ref<engine::net::NetView> netView;
   // The body stream.
   engine::Ref<Tyx_NetworkSync> networkSync;
+  // The car's look.
+  engine::Ref<TuningController> tuning;
   engine::Ref<engine::physics::Rigidbody> rigidbody;
   engine::Ref<engine::Transform> transform;
   engine::Ref<engine::GameObject> gameObject;

@@ -8,6 +8,7 @@
 #include "engine/net/client.h"
 #include "engine/net/view.h"
 #include "game/cars/gasoline.h"
+#include "game/cars/tuning_controller.h"
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/network_object.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
@@ -144,17 +145,24 @@ void Tyx_NetworkSync::ApplySpawnData() {
   const engine::net::NetView* v = view();
   Team team = Team::Default;
   std::int32_t owner = -1;
+  std::int32_t skin = -1;
   const engine::ValueArray* data = v != nullptr ? &v->creationData() : nullptr;
   if (data != nullptr && data->size() == 3 && (*data)[0].Is<std::uint8_t>() && (*data)[1].Is<std::int32_t>() &&
       (*data)[2].Is<std::int32_t>()) {
     const std::uint8_t code = (*data)[0].Get<std::uint8_t>();
     team = code <= static_cast<std::uint8_t>(Team::Gang) ? static_cast<Team>(code) : Team::Default;
+    skin = (*data)[1].Get<std::int32_t>();
     owner = (*data)[2].Get<std::int32_t>();
   } else {
     engine::Log::Error("Tyx_NetworkSync '" + gameObject().name() +
                        "': the creation data is not [team byte, skin int, owner int]; read as no team and no owner");
   }
   if (owner >= 0 && carManager) carManager->OriginalOwnerID = owner;
+  // The team's look: the default tuning with the skin as chassis option.
+  if (TuningController* tuning = GetComponent<TuningController>()) {
+    tuning->Initialize();
+    tuning->ApplyWithChange(team == Team::Police, skin);
+  }
   if (!gasoline && carManager) gasoline = carManager->Car.gasoline;
   if (Gasoline* fuel = gasoline.get()) {
     fuel->SetInitValue(team);

@@ -7,6 +7,7 @@
 #include "game/cars/cars_calls.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/tuning_controller.h"
 #include "game/cars/tyx_network_sync.h"
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
@@ -82,6 +83,7 @@ void Car::Remap(const engine::CloneMap& map) {
   gasoline = map.Map(gasoline);
   netView = map.Map(netView);
   networkSync = map.Map(networkSync);
+  tuning = map.Map(tuning);
   rigidbody = map.Map(rigidbody);
   transform = map.Map(transform);
   gameObject = map.Map(gameObject);

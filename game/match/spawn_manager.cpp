@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "game/cars/car_settings.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/tuning_controller.h"
 #include "game/foundation/game_data.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_net_extensions.h"
@@ -238,8 +239,9 @@ void SpawnManager::SpawnBot(Team team) {
                          " in the car catalogue, no bot");
     return;
   }
-  // The skin is the team's first chassis option once cars carry their tuning options.
-  const std::int32_t skin = -1;
+  // The skin is the team's first chassis option that needs no unlock.
+  const TuningConfig* tuning = car->config.get();
+  const std::int32_t skin = tuning != nullptr ? TuningController::GetTeamMaterial(team, *tuning) : -1;
   if (car->InstantiateMultiplayerAIModelInScene(position, rotation, team, skin, 0) == nullptr) {
     engine::Log::Warning(std::string("SpawnManager.SpawnBot(): the bot car \"") + car->id + "\" could not be created");
   }
@@ -406,7 +408,9 @@ bool SpawnManager::SpawnPlayer(Vector3 position, Quaternion rotation, Vector3 ca
 
   // The car: the master makes its own at once, the others ask the master for theirs.
   const std::string carId = GameData::ChosenCar().value_or(std::string());
-  const std::int32_t skin = -1;  // no saved tuning of a catalogue car yet
+  // The skin is the team's chassis option in the car's saved look.
+  const TuningState look = TuningController::GetTuningState(CarSettings::FindCarOrDefault(carId, team));
+  const std::int32_t skin = team == Team::Police ? look.chasisMaterialPolice : look.chasisMaterialGang;
   if (client.IsMasterClient()) {
     const CarState* car = CarSettings::FindCarOrDefault(carId, team);
     if (car == nullptr) {

@@ -174,7 +174,8 @@ TEST_F(SpawnScenario, TheMasterSpawnsFirstAndTheOthersFollowInNameOrder) {
   EXPECT_TRUE(police == 1 || police == 2);
   // The master made its own car and let every honest request through: each player's car (the
   // catalogue's default, nothing being saved) is a room object on every device, carrying his
-  // team, no skin and him as its owner.
+  // team, his team's livery as skin (Police 1, Gang 2 in the car's first look) and him as its
+  // owner.
   for (int d : {bob, ann, cid}) {
     const std::map<int, NetView*> cars = CarsOn(d);
     ASSERT_EQ(cars.size(), 3u) << "device " << d;
@@ -183,7 +184,7 @@ TEST_F(SpawnScenario, TheMasterSpawnsFirstAndTheOthersFollowInNameOrder) {
       EXPECT_TRUE(view->IsRoomObject());
       EXPECT_EQ(view->templateName(), "Car_Starter");
       EXPECT_EQ(view->creationData()[0].Get<std::uint8_t>(), static_cast<std::uint8_t>(TeamOf(d, owner)));
-      EXPECT_EQ(view->creationData()[1].Get<std::int32_t>(), -1);
+      EXPECT_EQ(view->creationData()[1].Get<std::int32_t>(), TeamOf(d, owner) == Team::Police ? 1 : 2);
     }
   }
 }
@@ -244,6 +245,7 @@ TEST_F(SpawnScenario, AMasterAloneInQuickPlaySwapsSidesAndOpensTheRoom) {
   ASSERT_TRUE(cars.contains(-1));
   const NetView* bot = cars.at(-1);
   EXPECT_EQ(bot->creationData()[0].Get<std::uint8_t>(), static_cast<std::uint8_t>(Team::Police));
+  EXPECT_EQ(bot->creationData()[1].Get<std::int32_t>(), 1);  // its car's Police livery
   const std::string name = bot->templateName();
   EXPECT_TRUE(name.starts_with("Car_Police") && name.ends_with("_Bot")) << name;
   room_.On(0, [&] {
