@@ -44,6 +44,7 @@ void BuildLevel(const std::string& name) {
   Ground(*layout);
   AddVehicleSceneManager();
   AddMatchObjects(*layout, name);
+  AddSpectatorObjects();
   AddSpawnPoints(*layout);
   AddRoomObjects();
   AddWeaponObjects();

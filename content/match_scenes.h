@@ -100,6 +100,8 @@ void AddRoomObjects();
 // The weapons' objects of a level: the routine host "WeaponRoutines".
 void AddWeaponObjects();
 void AddKillVolumes(const LevelLayout& layout);
+// The spectator camera on the level's "GhostCamera" object and its overlay on the HUD.
+void AddSpectatorObjects();
 // Called by the match section: the pursuit controller of the level, with its timer and
 // danger label on the screen HUD `hud`.
 void AddPursuit(game::kz_GameController& controller, engine::GameObject& hud);

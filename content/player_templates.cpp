@@ -19,6 +19,7 @@
 #include "game/cars/kz_player_car.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
+#include "game/hud/death_camera.h"
 #include "game/hud/player_behaviour.h"
 #include "game/match/kz_player_model.h"
 #include "game/match/player_triggers.h"
@@ -537,6 +538,15 @@ GameObject* BuildPlayer() {
   scanner->TPSRadius = 3.5f;
   seat->Player = player;
   player->components.PlayerCar = seat;
+
+  // The death camera, off until the owner's death starts it; it waits at the eyes' height.
+  GameObject* deathCameraObject = Child(*root, "DeathCamera", {0, 1.65f, 0});
+  deathCameraObject->AddComponent<render::Camera>()->SetFieldOfView(60.0f);
+  auto* deathCamera = deathCameraObject->AddComponent<game::DeathCamera>();
+  deathCamera->speed = 0.5f;
+  deathCamera->player = player;
+  damage->deathCamera = deathCamera;
+  deathCameraObject->SetActive(false);
   return root;
 }
 

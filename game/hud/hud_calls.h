@@ -46,4 +46,10 @@ inline constexpr CallName<> kSecondaryDown{"SecondaryDown"};
 inline constexpr CallName<> kSecondaryUp{"SecondaryUp"};
 inline constexpr CallName<float, float, float> kOnMove{"OnMove"};  // the stick's direction
 
+// The spectator overlay's buttons, and the death camera's start after its still view (it
+// uses foundation's "Show" for the driver's body).
+inline constexpr CallName<> kNextPlayer{"NextPlayer"};
+inline constexpr CallName<> kPrevPlayer{"PrevPlayer"};
+inline constexpr CallName<> kActivate{"Activate"};
+
 }  // namespace game::hud_calls

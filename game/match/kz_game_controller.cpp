@@ -12,6 +12,7 @@
 #include "game/foundation/scene_service.h"
 #include "game/hud/brisk_korvane_minimap_controller.h"
 #include "game/hud/fps_canvas.h"
+#include "game/hud/ghost_camera.h"
 #include "game/match/kz_log_info.h"
 #include "game/match/kz_net_callbacks.h"
 #include "game/match/kz_net_extensions.h"
@@ -216,6 +217,7 @@ void kz_GameController::SpawnPlayer() {
     SetActive(RoomCamera, false);
     if (kz_UIManager* hud = kz_UIManager::Instance()) {
       if (hud->minimap) hud->minimap->Hide();
+      if (hud->GhostLayer) hud->GhostLayer->gameObject().SetActive(true);
     }
     if (FPSCanvas) FPSCanvas->gameObject().SetActive(false);
     CheckGameEnd();
@@ -291,7 +293,10 @@ void kz_GameController::GhostCameraStop() {
   SetActive(RoomCamera, true);
   SetActive(GhostCamera, false);
   if (kz_RoomController* room = kz_RoomController::Instance()) room->StartUpdatePlayerList();
-  if (kz_UIManager* hud = kz_UIManager::Instance()) SetActive(hud->PlayerList, true);
+  if (kz_UIManager* hud = kz_UIManager::Instance()) {
+    SetActive(hud->PlayerList, true);
+    if (hud->GhostLayer) hud->GhostLayer->gameObject().SetActive(false);
+  }
 }
 
 engine::render::Camera* kz_GameController::CameraRendered() {

@@ -10,6 +10,7 @@
 #include "game/foundation/game_data.h"
 #include "game/foundation/game_pause.h"
 #include "game/foundation/scene_service.h"
+#include "game/hud/ghost_camera.h"
 #include "game/hud/grenade_button.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_room_controller.h"
@@ -73,6 +74,7 @@ void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   fragGrenades = map.Map(fragGrenades);
   smokeGrenades = map.Map(smokeGrenades);
   sniperCrosshair = map.Map(sniperCrosshair);
+  GhostLayer = map.Map(GhostLayer);
   GameManager = map.Map(GameManager);
 }
 

@@ -25,6 +25,7 @@ class Sprite;
 namespace game {
 
 class Car;
+class GhostLayer;
 class GrenadeButton;
 class HumanPlayer;
 class kz_GameController;
@@ -72,6 +73,8 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<kz_GameController> GameManager;  // taken at creation
   // The local player's damage flash and death panel.
   engine::Ref<kz_PlayerUI> PlayerUI;
+  // The spectator overlay: shown with the spectator camera, hidden when it stops.
+  engine::Ref<game::GhostLayer> GhostLayer;
 
   // Black screen from opaque to clear over `t` seconds (alpha = what is left of t).
   void FadeIn(float t);

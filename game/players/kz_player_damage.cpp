@@ -12,6 +12,7 @@
 #include "game/foundation/event_manager.h"
 #include "game/foundation/global_audio_system.h"
 #include "game/foundation/team.h"
+#include "game/hud/death_camera.h"
 #include "game/hud/fps_canvas.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_log_info.h"
@@ -24,6 +25,7 @@
 #include "game/players/player_seat_state.h"
 #include "game/players/players_calls.h"
 #include "game/players/qek_player_behaviour.h"
+#include "game/vehicles/tyx_camera.h"
 
 namespace game {
 
@@ -182,10 +184,19 @@ void kz_PlayerDamage::OnDeath(int killerID, DamageType deathCause) {
     VehicleManager* car = seat->Vehicle.get();
     const engine::Vector3 driver = car != nullptr ? car->DriverPosition : engine::Vector3::zero;
     if (car != nullptr) car->OnExit(true);
+    const kz_GameController* gc = gameController.get();
+    if (const Tyx_Camera* rig = gc != nullptr ? gc->CarCamera.get() : nullptr; rig != nullptr && deathCamera) {
+      deathCamera->InitFromDrivingCamera(&p->transform(), *rig);
+    }
     if (engine::GameObject* body = playerNet ? playerNet->RemoteObject.get() : nullptr) {
       body->transform().SetPosition(body->transform().position() + driver * 2.0f);
     }
+  } else if (p != nullptr && deathCamera) {
+    const RagdollController* ragdoll = p->components.RagdollController.get();
+    engine::Transform* body = ragdoll != nullptr ? ragdoll->CurrentTransform() : nullptr;
+    if (p->FPSObject) deathCamera->Init(body, 2.0f, *p->FPSObject, DeathCamera::DeathMode::FP);
   }
+  if (deathCamera) deathCamera->gameObject().SetActive(true);
   if (p != nullptr && p->FPSObject) p->FPSObject->gameObject().SetActive(false);
 
   Client& client = Client::Current();
@@ -259,6 +270,7 @@ void kz_PlayerDamage::ClonedStep(const engine::CloneMap& map) {
   playerNet = map.Map(playerNet);
   playerCar = map.Map(playerCar);
   view = map.Map(view);
+  deathCamera = map.Map(deathCamera);
 }
 
 }  // namespace game

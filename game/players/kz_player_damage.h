@@ -20,6 +20,7 @@
 
 namespace game {
 
+class DeathCamera;
 class HumanPlayer;
 class kz_GameController;
 class kz_PlayerAnimator;
@@ -53,6 +54,9 @@ class kz_PlayerDamage : public engine::Behaviour, public IDamageable {
   engine::Ref<kz_PlayerNet> playerNet;
   engine::Ref<PlayerSeatState> playerCar;
   engine::Ref<engine::net::NetView> view;
+  // The owner's view at the death: started here, its object shown in place of the
+  // first-person rig.
+  engine::Ref<DeathCamera> deathCamera;
 
   int MaxHealth() const { return maxHealth_; }
   void SetMaxHealth(int value) { maxHealth_ = value; }

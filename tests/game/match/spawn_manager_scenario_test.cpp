@@ -295,7 +295,10 @@ TEST_F(SpawnScenario, ASpawnAfterTheRoundEndMakesASpectator) {
   room_.On(0, [&] { room_.Clock(0)->RoundEnd(); });
   room_.Run(5.0);
   EXPECT_FALSE(HasOwnPlayer(0));
-  EXPECT_TRUE(room_.Controller(0)->GhostCamera->activeSelf());
+  // Alone in the room, the spectator has nobody to watch: the room camera and the player list.
+  EXPECT_FALSE(room_.Controller(0)->GhostCamera->activeSelf());
+  EXPECT_TRUE(room_.Controller(0)->RoomCamera->activeSelf());
+  EXPECT_TRUE(room_.On(0, [&] { return room_.Hud(0)->PlayerList->activeSelf(); }));
 }
 
 TEST_F(SpawnScenario, ARoomOfAnotherLevelIsLeftWithoutAPlayer) {
