@@ -18,21 +18,6 @@ bool WorldFinite(engine::Quaternion q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-void MasterSwitchLink::Listen(Handler handler) {
-  if (hub_ || !engine::net::Client::Current().IsConnected()) return;
-  kz_NetCallbacks* hub = kz_NetCallbacks::Instance();
-  if (hub == nullptr) return;
-  hub_ = hub;
-  token_ = hub->OnMasterClientSwitchedEvent.Subscribe(std::move(handler));
-}
-
-void MasterSwitchLink::Stop() {
-  auto* hub = static_cast<kz_NetCallbacks*>(hub_.get());
-  hub_ = {};
-  if (hub != nullptr) hub->OnMasterClientSwitchedEvent.Unsubscribe(token_);
-  token_ = {};
-}
-
 void kz_WorldNetObject::CreationStep() {
   kz_NetHelper::CreationStep();
   ViewOrAdd(gameObject());
@@ -40,11 +25,17 @@ void kz_WorldNetObject::CreationStep() {
 
 void kz_WorldNetObject::EnableStep() {
   kz_NetHelper::EnableStep();
-  masterSwitch_.Listen([this](const engine::net::Player& p) { OnMasterClientSwitched(p); });
+  if (hub_ || !engine::net::Client::Current().IsConnected()) return;
+  kz_NetCallbacks* hub = kz_NetCallbacks::Instance();
+  if (hub == nullptr) return;
+  hub_ = hub;
+  hub->OnMasterClientSwitchedEvent.Subscribe(this, &kz_WorldNetObject::OnMasterClientSwitched);
 }
 
 void kz_WorldNetObject::DisableStep() {
-  masterSwitch_.Stop();
+  auto* hub = static_cast<kz_NetCallbacks*>(hub_.get());
+  hub_ = {};
+  if (hub != nullptr) hub->OnMasterClientSwitchedEvent.Unsubscribe(this, &kz_WorldNetObject::OnMasterClientSwitched);
   kz_NetHelper::DisableStep();
 }
 
