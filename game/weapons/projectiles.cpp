@@ -103,6 +103,8 @@ void Qek_ModernBullet::Setup(Qek_IngameMain* /*main*/, Qek_ModernWeaponScript& d
   newPosition = oldPosition = transform().position();
   velocity = transform().forward() * settings.speed;
   main = engine::Ref<kz_GameController>(kz_GameController::Instance());
+  // A copy that stayed where its last shot stopped comes back with its component off.
+  SetEnabled(true);
   // A pooled bullet must not draw its last shot's trail.
   if (auto* trail = GetComponent<engine::render::TrailRenderer>()) trail->Clear();
 }
