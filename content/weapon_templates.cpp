@@ -1,6 +1,7 @@
 #include "content/weapon_templates.h"
 
 #include "content/impact_templates.h"
+#include "content/projectile_templates.h"
 
 #include <string>
 #include <vector>
@@ -173,6 +174,8 @@ void AddWeaponTemplates(engine::AppContent& app) {
   }
   app.AddTemplate("FP_SwimmingArms", [] { return FirstPersonMelee("FP_SwimmingArms", "Anim/FPArms", false); });
   AddImpactTemplates(app);
+  // Bullets, rockets and explosions.
+  AddProjectileTemplates(app);
 }
 
 }  // namespace content
