@@ -77,7 +77,10 @@ void Tyx_MobileButtons::ClonedStep(const engine::CloneMap& map) {
 
 void Tyx_MobileButtons::StartStep() {
   if (Tyx_Settings::Instance()->controllerType == Tyx_Settings::ControllerType::Mobile) {
-    if (Tyx_UIController* brake = brakeButton.get()) orgBrakeButtonPos = brake->transform().position();
+    if (Tyx_UIController* brake = brakeButton.get()) {
+      PlaceCanvasOf(*brake);
+      orgBrakeButtonPos = brake->transform().position();
+    }
     return;
   }
   for (engine::Component* control :

@@ -11,6 +11,10 @@
 
 namespace game {
 
+// Places the root canvas of `control` and lays it out now, so that a control read before the
+// canvas's first layout of the frame (at start) stands where it will be drawn.
+void PlaceCanvasOf(engine::Component& control);
+
 class Tyx_UIController : public engine::Behaviour,
                          public engine::ui::IPointerDownHandler,
                          public engine::ui::IPointerUpHandler {

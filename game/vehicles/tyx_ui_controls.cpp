@@ -37,6 +37,12 @@ Vector2 ScreenPointOf(const engine::ui::RectTransform& rect) {
 
 }  // namespace
 
+void PlaceCanvasOf(engine::Component& control) {
+  const auto* rect = control.gameObject().GetComponent<engine::ui::RectTransform>();
+  engine::ui::Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr;
+  if (canvas != nullptr) canvas->rootCanvas().UpdateRoot();
+}
+
 // --- Tyx_UIController ------------------------------------------------------------------------
 
 void Tyx_UIController::CreationStep() {
@@ -145,10 +151,14 @@ void Tyx_UISteeringWheelController::SetUp() {
       wheelController->steeringWheelTouchPos = data->position;
     }
   });
-  trigger->Add(EventTriggerType::EndDrag, [self](PointerEventData* data) {
+  const auto release = [self](PointerEventData* data) {
     (void)data;
     if (Tyx_UISteeringWheelController* wheelController = self.get()) wheelController->steeringWheelPressed = false;
-  });
+  };
+  trigger->Add(EventTriggerType::EndDrag, release);
+  // A touch lifted before it dragged ends no drag: without this the wheel would stay held
+  // and never spring back.
+  trigger->Add(EventTriggerType::PointerUp, release);
   entriesAdded_ = true;
 }
 
@@ -208,7 +218,9 @@ void Tyx_UIJoystick::ClonedStep(const engine::CloneMap& map) {
 }
 
 void Tyx_UIJoystick::StartStep() {
-  if (backgroundSprite) joystickPosition = ScreenPointOf(*backgroundSprite);
+  if (!backgroundSprite) return;
+  PlaceCanvasOf(*backgroundSprite);
+  joystickPosition = ScreenPointOf(*backgroundSprite);
 }
 
 void Tyx_UIJoystick::OnDrag(PointerEventData& data) {

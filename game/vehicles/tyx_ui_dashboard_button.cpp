@@ -127,7 +127,11 @@ void Tyx_UIDashboardButton::ChangeGear() {
       car->NGear = false;
       break;
     case 1: car->NGear = true; break;
-    case 2: car->StartChangeGear(-1); break;
+    case 2:
+      // Out of neutral as well: the gear change would otherwise leave the car in neutral.
+      car->StartChangeGear(-1);
+      car->NGear = false;
+      break;
     default: break;
   }
 }
