@@ -53,6 +53,7 @@ engine::GameObject* ObjectOf(Tyx_UIController* control) {
 }  // namespace
 
 CarPilot::CarPilot(engine::Device& device) : device_(device) {
+  engine::Device::Scope scope(device_);
   Autopilot::Install(device_).AddStep([this](Autopilot& pilot) { Step(pilot); });
 }
 
