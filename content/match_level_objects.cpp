@@ -257,6 +257,8 @@ void AddMatchObjects(const LevelLayout& layout, std::string_view levelName) {
   controller->GhostCamera = ghost;
   // Placed active so that its enable registers it; the level start then hides it.
   controller->CarCamera = AddDrivingCamera();
+  // The touch driving controls, over the HUD while the local player drives.
+  controller->DrivingCanvas = AddDrivingCanvas();
 
   game::kz_UIManager* hud = Hud();
   hud->GameManager = controller;

@@ -24,4 +24,12 @@ game::Tyx_Camera* AddDrivingCamera() {
   return rig->GetComponent<game::Tyx_Camera>();
 }
 
+engine::GameObject* AddDrivingCanvas() {
+  engine::GameObject* canvas = engine::Instantiate(engine::Templates::Get(kDrivingCanvasTemplate));
+  if (canvas == nullptr) return nullptr;
+  canvas->SetName(kDrivingCanvasTemplate);
+  canvas->SetActive(true);
+  return canvas;
+}
+
 }  // namespace content

@@ -19,4 +19,7 @@ engine::GameObject* AddVehicleSceneManager();
 // registry's player camera; the match hides it at level start. Returns its Tyx_Camera.
 game::Tyx_Camera* AddDrivingCamera();
 
+// Places the touch driving canvas "TyxDrivingCanvas", active, and returns its root.
+engine::GameObject* AddDrivingCanvas();
+
 }  // namespace content

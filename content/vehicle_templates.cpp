@@ -8,6 +8,15 @@
 #include "game/hud/audio_feedback.h"
 #include "game/vehicles/tyx_skidmarks.h"
 #include "game/vehicles/tyx_camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
+#include "game/vehicles/tyx_mobile_buttons.h"
+#include "game/vehicles/tyx_ui_controller.h"
+#include "game/vehicles/tyx_ui_drag.h"
+#include "game/vehicles/tyx_ui_joystick.h"
+#include "game/vehicles/tyx_ui_steering_wheel_controller.h"
 
 namespace content {
 
@@ -63,6 +72,87 @@ GameObject* DrivingCamera() {
   return root;
 }
 
+// --- The touch driving canvas ------------------------------------------------------------------
+
+namespace ui = engine::ui;
+using engine::Vector2;
+
+// An object under `parent` whose rect is `size` centred at `centre`, in reference pixels from
+// the canvas's bottom-left corner.
+GameObject* Control(const char* name, GameObject& parent, Vector2 centre, Vector2 size) {
+  GameObject* go = GameObject::Create(name);
+  go->transform().SetParent(&parent.transform(), false);
+  ui::RectTransform& rect = ui::RectOf(*go);
+  rect.SetAnchorMin({0.0f, 0.0f});
+  rect.SetAnchorMax({0.0f, 0.0f});
+  rect.SetPivot({0.5f, 0.5f});
+  rect.SetAnchoredPosition(centre);
+  rect.SetSizeDelta(size);
+  return go;
+}
+
+game::Tyx_UIController* PressButton(const char* name, GameObject& parent, Vector2 centre, float side) {
+  GameObject* go = Control(name, parent, centre, {side, side});
+  go->AddComponent<ui::Image>()->SetColor({1.0f, 1.0f, 1.0f, 0.5f});
+  go->AddComponent<ui::Button>();
+  return go->AddComponent<game::Tyx_UIController>();
+}
+
+GameObject* DrivingCanvas() {
+  GameObject* root = GameObject::Create(kDrivingCanvasTemplate);
+  ui::RectOf(*root);
+  auto* canvas = root->AddComponent<ui::Canvas>();
+  canvas->SetRenderMode(ui::RenderMode::ScreenSpaceOverlay);
+  canvas->SetSortingOrder(kDrivingCanvasSortingOrder);
+  auto* scaler = root->AddComponent<ui::CanvasScaler>();
+  scaler->uiScaleMode = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1920.0f, 1080.0f};
+  scaler->matchWidthOrHeight = 0.5f;
+  root->AddComponent<ui::GraphicRaycaster>();
+  auto* hub = root->AddComponent<game::Tyx_MobileButtons>();
+
+  // First, so every button draws over it and takes its touches.
+  GameObject* drag = GameObject::Create("drag");
+  drag->transform().SetParent(&root->transform(), false);
+  ui::RectTransform& dragRect = ui::RectOf(*drag);
+  dragRect.SetAnchorMin({0.0f, 0.4f});
+  dragRect.SetAnchorMax({1.0f, 1.0f});
+  dragRect.SetSizeDelta({0.0f, 0.0f});
+  drag->AddComponent<ui::Image>()->SetColor(Color::clear);
+  hub->drag = drag->AddComponent<game::Tyx_UIDrag>();
+
+  hub->gasButton = PressButton("gasButton", *root, {1720.0f, 200.0f}, 220.0f);
+  hub->brakeButton = PressButton("brakeButton", *root, {1470.0f, 170.0f}, 180.0f);
+  hub->leftButton = PressButton("leftButton", *root, {170.0f, 190.0f}, 200.0f);
+  hub->rightButton = PressButton("rightButton", *root, {400.0f, 190.0f}, 200.0f);
+  hub->handbrakeButton = PressButton("handbrakeButton", *root, {1470.0f, 400.0f}, 140.0f);
+  hub->NOSButton = PressButton("NOSButton", *root, {1720.0f, 460.0f}, 150.0f);
+  hub->NOSButtonSteeringWheel = PressButton("NOSButtonSteeringWheel", *root, {1220.0f, 200.0f}, 150.0f);
+
+  GameObject* wheel = Control("steeringWheel", *root, {300.0f, 260.0f}, {360.0f, 360.0f});
+  wheel->AddComponent<ui::Image>()->SetColor({1.0f, 1.0f, 1.0f, 0.5f});
+  wheel->AddComponent<ui::CanvasGroup>();
+  wheel->AddComponent<ui::EventTrigger>();
+  hub->steeringWheel = wheel->AddComponent<game::Tyx_UISteeringWheelController>();
+
+  GameObject* stick = Control("joystick", *root, {300.0f, 250.0f}, {300.0f, 300.0f});
+  stick->AddComponent<ui::Image>()->SetColor({1.0f, 1.0f, 1.0f, 0.3f});
+  GameObject* handle = GameObject::Create("handle");
+  handle->transform().SetParent(&stick->transform(), false);
+  ui::RectTransform& handleRect = ui::RectOf(*handle);
+  handleRect.SetSizeDelta({120.0f, 120.0f});
+  auto* knob = handle->AddComponent<ui::Image>();
+  knob->SetColor({1.0f, 1.0f, 1.0f, 0.6f});
+  knob->SetRaycastTarget(false);
+  auto* joystick = stick->AddComponent<game::Tyx_UIJoystick>();
+  joystick->backgroundSprite = &ui::RectOf(*stick);
+  joystick->handleSprite = &handleRect;
+  hub->joystick = joystick;
+
+  hub->gearButton = Control("gearButton", *root, {1220.0f, 420.0f}, {140.0f, 140.0f});
+  return root;
+}
+
 }  // namespace
 
 void AddVehicleTemplates(engine::AppContent& app) {
@@ -115,6 +205,8 @@ void AddVehicleTemplates(engine::AppContent& app) {
     go->AddComponent<engine::render::ParticleSystemRenderer>();
     return go;
   });
+  // The touch driving canvas.
+  app.AddTemplate(kDrivingCanvasTemplate, [] { return DrivingCanvas(); });
 }
 
 }  // namespace content

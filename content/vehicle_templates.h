@@ -23,6 +23,13 @@ inline constexpr const char* kContactSparksTemplate = "TyxContactSparks";
 // when the settings' chassis joint is switched on.
 inline constexpr const char* kChassisJointTemplate = "TyxChassisJoint";
 
+// The touch driving canvas: an overlay canvas scaled from 1920 x 1080 (match 0.5), drawn over
+// the match HUD, with Tyx_MobileButtons on its root and its controls: gas, brake, left, right,
+// handbrake, the two nitro buttons, the steering wheel, the joystick, the gear button's place
+// and, behind them, the camera drag area over the upper 60 % of the screen.
+inline constexpr const char* kDrivingCanvasTemplate = "TyxDrivingCanvas";
+inline constexpr int kDrivingCanvasSortingOrder = 1;
+
 void AddVehicleTemplates(engine::AppContent& app);
 
 }  // namespace content

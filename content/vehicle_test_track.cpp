@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/event_system.h"
 
 namespace content {
 
@@ -98,6 +99,9 @@ void BuildVehicleTestTrack() {
   AddVehicleSceneManager();
   AddDrivingCamera();
   AddTrackCameras();
+  // The touch driving controls, and the event system that hands them their touches.
+  AddDrivingCanvas();
+  GameObject::Create("EventSystem")->AddComponent<engine::ui::EventSystem>();
 
   GameObject* spawns = GameObject::Create("Spawns");
   for (int i = 0; i < kTestTrackSpawns; ++i) {

@@ -9,7 +9,8 @@
 // grid 8 m apart. Beside them the roadside anchor "Roadside Camera", the cinematic rig
 // "Cinematic Camera" (its child sets a field of view of 30) and an inactive second rig
 // "Track Camera" that also offers the roadside and cinematic views and carries the wall-clip
-// guard on its pivot (its camera 6 m behind it).
+// guard on its pivot (its camera 6 m behind it). The touch driving canvas "TyxDrivingCanvas"
+// and an event system stand beside them.
 
 #include "engine/core/math.h"
 

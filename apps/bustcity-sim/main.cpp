@@ -36,6 +36,7 @@
 #include "game/foundation/init_controller.h"
 #include "game/foundation/scene_loader.h"
 #include "game/players/on_foot_pilot.h"
+#include "game/vehicles/car_pilot.h"
 #include "sim/harness.h"
 #include "apps/bustcity-sim/match_road.h"
 
@@ -155,8 +156,9 @@ int Run(const Options& options) {
     roads.back()->Follow(*device);
     match->Follow(*device);
     simulator::PrepareRoadDevice(*device, i, roadSettings);
-    // Beside the menu pilot, the hands that play the local player on foot.
+    // Beside the menu pilot, the hands that play the local player on foot and in a car.
     game::OnFootPilot::Install(*device);
+    game::CarPilot::Install(*device);
     engine::Device::Scope scope(*device);
     engine::SceneManager::LoadScene(0);
   }

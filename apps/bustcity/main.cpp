@@ -27,6 +27,7 @@
 #include "engine/net/settings.h"
 #include "game/foundation/autopilot.h"
 #include "game/players/on_foot_pilot.h"
+#include "game/vehicles/car_pilot.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int Run(const Options& options) {
     if (options.autoplay) {
       game::Autopilot::Install(device);
       game::OnFootPilot::Install(device);
+      game::CarPilot::Install(device);
     }
     engine::SceneManager::LoadScene(0);
   }

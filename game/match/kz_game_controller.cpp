@@ -85,6 +85,7 @@ void kz_GameController::ClonedStep(const engine::CloneMap& map) {
   VehicleToEnter = map.Map(VehicleToEnter);
   currentCar.Remap(map);
   cameraRendered_ = map.Map(cameraRendered_);
+  DrivingCanvas = map.Map(DrivingCanvas);
 }
 
 void kz_GameController::CreationStep() {
@@ -146,6 +147,7 @@ void kz_GameController::SetCurrentCar(const Car* car) {
 
 void kz_GameController::ShowCarCamera(bool shown) {
   if (CarCamera) CarCamera->gameObject().SetActive(shown);
+  if (DrivingCanvas) DrivingCanvas->SetActive(shown);
 }
 
 void kz_GameController::OnLocalEnterCar(Car* car) {

@@ -68,6 +68,8 @@ class kz_GameController : public kz_NetHelper {
   engine::Ref<game::FPSCanvas> FPSCanvas;
   // The level's map holder: the full map and the minimap, their target and team colours.
   engine::Ref<Brisk::Korvane::MinimapController> mapController;
+  // The touch driving controls: shown and hidden with the driving camera.
+  engine::Ref<engine::GameObject> DrivingCanvas;
 
   // --- Run-time state -----------------------------------------------------------------------
   bool IsDead = false;     // the local player has no life left (spectator)
@@ -88,7 +90,8 @@ class kz_GameController : public kz_NetHelper {
   // The local player got into `car` / out of the car he drove (the events of EventManager).
   void OnLocalEnterCar(Car* car);
   void OnLocalExitCar(engine::Transform* player = nullptr);
-  // Switches the driving camera's object on or off (nothing without one).
+  // Switches the driving camera's object on or off, and the touch driving controls with it
+  // (nothing without them).
   void ShowCarCamera(bool shown);
 
   // The local player object; null before the first spawn.

@@ -52,4 +52,10 @@ void Tyx::SetMobileController(Tyx_Settings::MobileController mobileController) {
   Tyx_Settings::Instance()->mobileController = mobileController;
 }
 
+// The game has no recorder yet, so the registry never holds one and these find nothing to
+// start or stop.
+void Tyx::StartStopRecord() {}
+void Tyx::StartStopReplay() {}
+void Tyx::StopRecordReplay() {}
+
 }  // namespace game

@@ -31,6 +31,12 @@ struct Tyx {
   // Units and the gearbox kind are the settings asset's alone; these change nothing.
   static void SetUnits(Tyx_Settings::Units units) { (void)units; }
   static void SetAutomaticGear(bool automatic) { (void)automatic; }
+
+  // The dashboard's recorder buttons: they act on the scene registry's recorder, and do
+  // nothing while the scene has none.
+  static void StartStopRecord();
+  static void StartStopReplay();
+  static void StopRecordReplay();
 };
 
 }  // namespace game
