@@ -53,13 +53,22 @@ bool Tyx_AICarControllerTeam::CanControl() const {
   return car != nullptr && car->canControl;
 }
 
+Vector3 Tyx_AICarControllerTeam::FrontWheelLocal() const {
+  if (const Tyx_CarControllerV3* car = carController.get()) {
+    if (const Tyx_WheelCollider* wheel = car->FrontLeftWheelCollider.get()) return wheel->transform().localPosition();
+  }
+  return Vector3::zero;
+}
+
 Vector3 Tyx_AICarControllerTeam::FrontPoint() const {
   const engine::Transform& t = transform();
-  float axle = 0.0f;
-  if (const Tyx_CarControllerV3* car = carController.get()) {
-    if (const Tyx_WheelCollider* wheel = car->FrontLeftWheelCollider.get()) axle = wheel->transform().localPosition().z;
-  }
-  return t.position() + t.forward() * axle;
+  return t.position() + t.forward() * FrontWheelLocal().z;
+}
+
+Vector3 Tyx_AICarControllerTeam::RayOrigin() const {
+  // At the wheel's height: the body's root lies on the road, and rays from there graze it, so
+  // a car that rolls in a turn would take the road for a wall.
+  return FrontPoint() + transform().up() * FrontWheelLocal().y;
 }
 
 engine::Transform* Tyx_AICarControllerTeam::GetClosestEnemy(const std::vector<Player*>& players) const {
@@ -214,7 +223,7 @@ void Tyx_AICarControllerTeam::FixedRaycasts() {
       {-7.0f, tightRayLength, 1.0f}, {90.0f, sideRayLength, -1.0f}, {-90.0f, sideRayLength, 1.0f},
   };
   const engine::Transform& t = transform();
-  const Vector3 origin = FrontPoint();
+  const Vector3 origin = RayOrigin();
   float sum = 0.0f;
   bool any = false;
   for (const RaySpec& ray : rays) {

@@ -123,6 +123,9 @@ class Tyx_AICarControllerTeam : public engine::Behaviour {
   // The front axle's point: the car's position plus its forward times the front-left wheel's
   // local z.
   engine::Vector3 FrontPoint() const;
+  // Where the rays start: the front point raised to the front-left wheel's local height.
+  engine::Vector3 RayOrigin() const;
+  engine::Vector3 FrontWheelLocal() const;
 
   bool isBackwardMovement_ = false;
   float navigatorSteer_ = 0.0f;
