@@ -96,7 +96,7 @@ void Tyx_AICarControllerV2::FixedRaycasts() {
     any = true;
   }
   raycasting = any;
-  engine::Log::Info("Tyx_AICarControllerV2 \"" + gameObject().name() + "\": steer offset " +
+  engine::Log::Debug("Tyx_AICarControllerV2 \"" + gameObject().name() + "\": steer offset " +
                     std::to_string(steerInputOffset));
 }
 
