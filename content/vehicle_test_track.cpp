@@ -6,6 +6,7 @@
 #include "content/vehicle_scenes.h"
 #include "content/vehicle_templates.h"
 #include "engine/core/template.h"
+#include "game/vehicles/tyx_ai_car_controller_team.h"
 #include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_other_cameras.h"
 #include "engine/core/object.h"
@@ -30,6 +31,13 @@ constexpr float kRampLength = 40.0f;
 constexpr float kRampWidth = 8.0f;
 constexpr float kRampThickness = 0.5f;
 const Vector3 kRampFoot{-70.0f, 0.0f, 0.0f};  // where its surface meets the ground
+
+// The oval: two straights 200 m long, 100 m apart, joined by half circles of 50 m radius.
+const Vector3 kOvalCentre{0.0f, 0.0f, 250.0f};
+constexpr float kOvalHalfWidth = 50.0f;
+constexpr float kOvalStraight = 200.0f;
+constexpr float kOvalBend = kOvalHalfWidth * 0.70710678f;  // the half circle's points at 45 degrees
+constexpr float kBrakeZoneSpeed = 50.0f;
 
 float Radians(float degrees) { return degrees * 3.14159265f / 180.0f; }
 
@@ -75,6 +83,29 @@ void AddTrackCameras() {
   rig->SetActive(false);
 }
 
+// The waypoint loop and the brake zone on its back straight, listed by their containers.
+void AddAiCourse() {
+  GameObject* loop = GameObject::Create(kTrackWaypointsName);
+  auto* waypoints = loop->AddComponent<game::Tyx_AIWaypointsContainer>();
+  for (int i = 0; i < kTrackWaypoints; ++i) {
+    GameObject* point = GameObject::Create("Waypoint " + std::to_string(i));
+    point->transform().SetParent(&loop->transform(), false);
+    point->transform().SetPosition(VehicleTestTrackWaypoint(i));
+    waypoints->waypoints.emplace_back(&point->transform());
+  }
+
+  GameObject* zones = GameObject::Create("AI Brake Zones");
+  auto* list = zones->AddComponent<game::Tyx_AIBrakeZonesContainer>();
+  GameObject* zone = GameObject::Create(kTrackBrakeZoneName);
+  zone->transform().SetParent(&zones->transform(), false);
+  zone->transform().SetPosition(VehicleTestTrackBrakeZoneCentre());
+  auto* box = zone->AddComponent<engine::physics::BoxCollider>();
+  box->SetSize(VehicleTestTrackBrakeZoneSize());
+  box->SetIsTrigger(true);
+  zone->AddComponent<game::Tyx_AIBrakeZone>()->targetSpeed = kBrakeZoneSpeed;
+  list->brakeZones.emplace_back(&zone->transform());
+}
+
 }  // namespace
 
 void BuildVehicleTestTrack() {
@@ -102,6 +133,7 @@ void BuildVehicleTestTrack() {
   // The touch driving controls, and the event system that hands them their touches.
   AddDrivingCanvas();
   GameObject::Create("EventSystem")->AddComponent<engine::ui::EventSystem>();
+  AddAiCourse();
 
   GameObject* spawns = GameObject::Create("Spawns");
   for (int i = 0; i < kTestTrackSpawns; ++i) {
@@ -126,5 +158,24 @@ TrackPose VehicleTestTrackRampTop() {
   const Vector3 normal{0.0f, std::cos(angle), -std::sin(angle)};
   return {onSurface + normal * 0.1f, Quaternion::Euler(kRampAngle, 180.0f, 0.0f)};
 }
+
+Vector3 VehicleTestTrackWaypoint(int index) {
+  // Two on each straight, two on each half circle, anticlockwise from the front straight.
+  const Vector3 points[kTrackWaypoints] = {
+      {kOvalHalfWidth, 0.0f, -kOvalStraight * 0.25f},    {kOvalHalfWidth, 0.0f, kOvalStraight * 0.25f},
+      {kOvalBend, 0.0f, kOvalStraight * 0.5f + kOvalBend}, {-kOvalBend, 0.0f, kOvalStraight * 0.5f + kOvalBend},
+      {-kOvalHalfWidth, 0.0f, kOvalStraight * 0.25f},   {-kOvalHalfWidth, 0.0f, -kOvalStraight * 0.25f},
+      {-kOvalBend, 0.0f, -kOvalStraight * 0.5f - kOvalBend}, {kOvalBend, 0.0f, -kOvalStraight * 0.5f - kOvalBend},
+  };
+  return kOvalCentre + points[((index % kTrackWaypoints) + kTrackWaypoints) % kTrackWaypoints];
+}
+
+TrackPose VehicleTestTrackOvalStart() {
+  return {kOvalCentre + Vector3{kOvalHalfWidth, 0.05f, -kOvalStraight * 0.25f - 50.0f}, Quaternion::identity};
+}
+
+Vector3 VehicleTestTrackBrakeZoneCentre() { return kOvalCentre + Vector3{-kOvalHalfWidth, 1.0f, 0.0f}; }
+
+Vector3 VehicleTestTrackBrakeZoneSize() { return {40.0f, 6.0f, 60.0f}; }
 
 }  // namespace content

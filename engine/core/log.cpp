@@ -13,6 +13,7 @@ namespace {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
+    case LogLevel::Debug: return spdlog::level::debug;
     case LogLevel::Info: return spdlog::level::info;
     case LogLevel::Warning: return spdlog::level::warn;
     case LogLevel::Error: return spdlog::level::err;
@@ -33,6 +34,7 @@ bool ParseLogLevel(std::string_view text, LogLevel& out) {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
+    case LogLevel::Debug: return "debug";
     case LogLevel::Info: return "info";
     case LogLevel::Warning: return "warning";
     case LogLevel::Error: return "error";
@@ -52,7 +54,7 @@ Logger::Logger(Options options) : options_(std::move(options)) {
       auto file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(options_.file.string(), true);
       file_ = std::make_shared<spdlog::logger>(options_.deviceName + ".file", file_sink);
       file_->set_pattern("%v");
-      file_->set_level(spdlog::level::info);
+      file_->set_level(spdlog::level::debug);
       file_->flush_on(spdlog::level::warn);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "[error] [%s] cannot open log file %s: %s\n", options_.deviceName.c_str(),
@@ -71,7 +73,7 @@ void Logger::SetConsoleLevel(LogLevel level) {
 void Logger::Write(LogLevel level, std::string_view text) {
   if (level == LogLevel::Off) return;
   const std::int64_t frame = frame_ ? *frame_ : 0;
-  ++counts_[static_cast<int>(level)];
+  ++counts_[static_cast<int>(level) + 1];
   recent_.push_back(LogLine{level, options_.deviceIndex, frame, std::string(text)});
   while (recent_.size() > options_.recentCapacity) recent_.pop_front();
 
@@ -112,9 +114,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     device->log().Write(level, text);
     return;
   }
+  if (level == LogLevel::Debug) return;  // off the console, and there is no file without a device
   std::fprintf(stderr, "[%s] [-] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
 }
 
+void Log::Debug(std::string_view text) { Write(LogLevel::Debug, text); }
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }

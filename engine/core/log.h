@@ -14,9 +14,12 @@ namespace spdlog { class logger; }
 
 namespace engine {
 
-enum class LogLevel { Info = 0, Warning = 1, Error = 2, Off = 3 };
+// Debug lies below Info (a console at Info leaves it out; the file keeps it); levels compare in
+// this order.
+enum class LogLevel { Debug = -1, Info = 0, Warning = 1, Error = 2, Off = 3 };
 
-// Parses "info", "warning" (or "warn"), "error", "off"; returns false for anything else.
+// Parses "info", "warning" (or "warn"), "error", "off"; returns false for anything else (debug
+// lines are written by code, never asked for by a setting).
 bool ParseLogLevel(std::string_view text, LogLevel& out);
 const char* LogLevelName(LogLevel level);
 
@@ -51,7 +54,7 @@ class Logger {
   void SetConsoleLevel(LogLevel level);
 
   std::size_t Count(LogLevel level) const {
-    return level == LogLevel::Off ? 0 : counts_[static_cast<int>(level)];
+    return level == LogLevel::Off ? 0 : counts_[static_cast<int>(level) + 1];
   }
   const std::deque<LogLine>& Recent() const { return recent_; }
   // True when a recent line contains `needle` (at `level`, or any level when omitted).
@@ -63,7 +66,7 @@ class Logger {
  private:
   Options options_;
   const std::int64_t* frame_ = nullptr;
-  std::size_t counts_[3] = {0, 0, 0};
+  std::size_t counts_[4] = {0, 0, 0, 0};  // Debug .. Error
   std::deque<LogLine> recent_;
   std::shared_ptr<spdlog::logger> console_;
   std::shared_ptr<spdlog::logger> file_;
@@ -72,6 +75,7 @@ class Logger {
 // The game's log calls. They go to the current device's log; with no current device
 // (start-up code, tools) they print to stderr only.
 struct Log {
+  static void Debug(std::string_view text);
   static void Info(std::string_view text);
   static void Warning(std::string_view text);
   static void Error(std::string_view text);

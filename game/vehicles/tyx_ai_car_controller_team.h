@@ -13,14 +13,10 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/physics/physics.h"
-
-namespace engine::nav {
-class NavMeshAgent;
-}
+#include "game/vehicles/ai_driver_steps.h"
 
 namespace game {
 
-class Tyx_CarControllerV3;
 class kz_VehicleEnterTrigger;
 class Player;
 
@@ -57,43 +53,14 @@ class Tyx_AIBrakeZonesContainer : public engine::Behaviour {
   void ClonedStep(const engine::CloneMap& map) override;
 };
 
-class Tyx_AICarControllerTeam : public engine::Behaviour {
-  BC_COMPONENT(Tyx_AICarControllerTeam, engine::Behaviour)
+class Tyx_AICarControllerTeam : public AIDriverSteps {
+  BC_COMPONENT(Tyx_AICarControllerTeam, AIDriverSteps)
 
  public:
-  enum class AIType : int { FollowWaypoints = 0, ChaseTarget = 1 };
-
   // The device's class-wide events.
   static engine::Event<Tyx_AICarControllerTeam*>& OnTyxAISpawned();
   static engine::Event<Tyx_AICarControllerTeam*>& OnTyxAIDestroyed();
 
-  engine::Ref<Tyx_CarControllerV3> carController;
-  engine::Ref<engine::physics::Rigidbody> rigid;
-  engine::Ref<Tyx_AIWaypointsContainer> waypointsContainer;
-  int currentWaypoint = 0;
-  engine::Ref<engine::Transform> targetChase;
-  std::string targetTag = "Player";
-  AIType _AIType = AIType::FollowWaypoints;
-  int wideRayLength = 20;
-  int tightRayLength = 20;
-  int sideRayLength = 3;
-  int obstacleLayers = engine::physics::kAllLayers;
-  float rayInput = 0.0f;
-  bool raycasting = false;
-  float resetTime = 0.0f;
-  float steerInput = 0.0f;
-  float gasInput = 0.0f;
-  float brakeInput = 0.0f;
-  bool limitSpeed = false;
-  float maximumSpeed = 100.0f;
-  bool smoothedSteer = true;
-  float maximumSpeedInBrakeZone = 0.0f;
-  bool inBrakeZone = false;
-  int lap = 0;
-  int totalWaypointPassed = 0;
-  int nextWaypointPassRadius = 40;
-  bool ignoreWaypointNow = false;
-  engine::Ref<engine::nav::NavMeshAgent> navigator;
   engine::Ref<kz_VehicleEnterTrigger> enterTrigger;
 
   bool IsBackwardMovement() const { return isBackwardMovement_; }
@@ -101,11 +68,6 @@ class Tyx_AICarControllerTeam : public engine::Behaviour {
 
   // The player nearest the car (squared distance, the earlier on ties); null for none.
   engine::Transform* GetClosestEnemy(const std::vector<Player*>& players) const;
-  void Stop();
-  void Navigation();
-  void FixedRaycasts();
-  void FeedTyx();
-  void Resetting();
 
   void CreationStep() override;
   void EnableStep() override;
@@ -114,18 +76,10 @@ class Tyx_AICarControllerTeam : public engine::Behaviour {
   void FrameStep() override;
   void PhysicsStep() override;
   void DestroyStep() override;
-  void TriggerEnterStep(const engine::Ref<engine::physics::Collider>& other) override;
-  void TriggerExitStep(const engine::Ref<engine::physics::Collider>& other) override;
   void ClonedStep(const engine::CloneMap& map) override;
 
  private:
-  bool CanControl() const;
-  // The front axle's point: the car's position plus its forward times the front-left wheel's
-  // local z.
-  engine::Vector3 FrontPoint() const;
-
   bool isBackwardMovement_ = false;
-  float navigatorSteer_ = 0.0f;
 };
 
 // The trigger in front of a bot's car: something on the driver's obstacle layers entering it

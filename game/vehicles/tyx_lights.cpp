@@ -212,7 +212,14 @@ void Tyx_LightEmission::ClonedStep(const engine::CloneMap& map) {
 
 // --- Police siren ------------------------------------------------------------------------------------
 
+void Tyx_PoliceSiren::StartStep() { AI = GetComponentInParent<Tyx_AICarController>(); }
+
 void Tyx_PoliceSiren::FrameStep() {
+  BlendLights();
+  if (const Tyx_AICarController* driver = AI.get()) SetSiren(static_cast<bool>(driver->targetChase));
+}
+
+void Tyx_PoliceSiren::BlendLights() {
   const float dt = FrameDelta();
   const auto blend = [dt](const std::vector<engine::Ref<engine::render::Light>>& lights, float goal, float rate) {
     for (const auto& light : lights) {
@@ -240,6 +247,7 @@ void Tyx_PoliceSiren::FrameStep() {
 }
 
 void Tyx_PoliceSiren::ClonedStep(const engine::CloneMap& map) {
+  AI = map.Map(AI);
   MapAll(redLights, map);
   MapAll(blueLights, map);
 }

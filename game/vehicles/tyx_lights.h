@@ -21,6 +21,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/light.h"
 #include "engine/render/renderer.h"
+#include "game/vehicles/tyx_ai_car_controller.h"
 
 namespace game {
 
@@ -142,14 +143,22 @@ class Tyx_PoliceSiren : public engine::Behaviour {
   static constexpr float kRise = 50.0f;  // blend rates per second
   static constexpr float kFade = 10.0f;
 
+  // The waypoint AI driver among the parents, taken at the start: the siren is on exactly
+  // while it chases.
+  engine::Ref<Tyx_AICarController> AI;
   SirenMode sirenMode = SirenMode::Off;
   std::vector<engine::Ref<engine::render::Light>> redLights;
   std::vector<engine::Ref<engine::render::Light>> blueLights;
 
   void SetSiren(bool state) { sirenMode = state ? SirenMode::On : SirenMode::Off; }
 
+  void StartStep() override;
   void FrameStep() override;
   void ClonedStep(const engine::CloneMap& map) override;
+
+ private:
+  // The red and blue lights' blend toward the mode's pattern.
+  void BlendLights();
 };
 
 }  // namespace game

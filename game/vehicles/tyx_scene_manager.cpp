@@ -5,6 +5,7 @@
 #include "engine/core/device.h"
 #include "engine/input/input.h"
 #include "game/foundation/scene_service.h"
+#include "game/vehicles/tyx_ai_car_controller.h"
 #include "game/vehicles/tyx_camera.h"
 #include "game/vehicles/tyx_car_controller_v3.h"
 #include "game/vehicles/tyx_settings.h"
@@ -40,6 +41,16 @@ void Tyx_SceneManager::EnableStep() {
   destroyedToken_ = Tyx_CarControllerV3::OnTyxPlayerDestroyed().Subscribe(
       [this](Tyx_CarControllerV3* vehicle) { VehicleDestroyed(vehicle); });
   cameraToken_ = Tyx_Camera::OnWmoCameraSpawned().Subscribe([this](engine::GameObject* rig) { CameraSpawned(rig); });
+  // The waypoint AI driver's car is listed while the driver lives.
+  aiSpawnedToken_ = Tyx_AICarController::OnTyxAISpawned().Subscribe(
+      [this](Tyx_AICarController* driver) { AISpawned(driver); });
+  aiDestroyedToken_ = Tyx_AICarController::OnTyxAIDestroyed().Subscribe([this](Tyx_AICarController* driver) {
+    if (driver != nullptr) VehicleDestroyed(driver->carController.get());
+  });
+}
+
+void Tyx_SceneManager::AISpawned(Tyx_AICarController* driver) {
+  if (driver != nullptr) ListVehicle(driver->carController.get());
 }
 
 void Tyx_SceneManager::CameraSpawned(engine::GameObject* rig) {
@@ -54,13 +65,22 @@ void Tyx_SceneManager::DisableStep() {
   destroyedToken_ = {};
   Tyx_Camera::OnWmoCameraSpawned().Unsubscribe(cameraToken_);
   cameraToken_ = {};
+  Tyx_AICarController::OnTyxAISpawned().Unsubscribe(aiSpawnedToken_);
+  Tyx_AICarController::OnTyxAIDestroyed().Unsubscribe(aiDestroyedToken_);
+  aiSpawnedToken_ = {};
+  aiDestroyedToken_ = {};
 }
 
-void Tyx_SceneManager::VehicleSpawned(Tyx_CarControllerV3* vehicle) {
+void Tyx_SceneManager::ListVehicle(Tyx_CarControllerV3* vehicle) {
   if (vehicle == nullptr) return;
   const auto listed = std::find_if(allVehicles.begin(), allVehicles.end(),
                                    [vehicle](const engine::Ref<Tyx_CarControllerV3>& car) { return car.get() == vehicle; });
   if (listed == allVehicles.end()) allVehicles.emplace_back(vehicle);
+}
+
+void Tyx_SceneManager::VehicleSpawned(Tyx_CarControllerV3* vehicle) {
+  if (vehicle == nullptr) return;
+  ListVehicle(vehicle);
   if (registerFirstVehicleAsPlayer) RegisterPlayer(vehicle);
 }
 

@@ -23,6 +23,7 @@ class Tyx_CarControllerV3;
 class Tyx_Camera;
 class Tyx_UIDashboardDisplay;
 class Tyx_Recorder;
+class Tyx_AICarController;
 
 class Tyx_SceneManager : public engine::Behaviour {
   BC_COMPONENT(Tyx_SceneManager, engine::Behaviour)
@@ -75,6 +76,12 @@ class Tyx_SceneManager : public engine::Behaviour {
   // A driving camera that was enabled becomes activePlayerCamera.
   void CameraSpawned(engine::GameObject* rig);
   engine::EventToken cameraToken_;
+  // A waypoint AI driver announced or destroyed: its car joins or leaves allVehicles.
+  void AISpawned(Tyx_AICarController* driver);
+  // Adds `vehicle` to allVehicles unless it is there.
+  void ListVehicle(Tyx_CarControllerV3* vehicle);
+  engine::EventToken aiSpawnedToken_;
+  engine::EventToken aiDestroyedToken_;
   // The device's settings asset, cached on first use.
   Tyx_Settings& TyxSettings();
 

@@ -105,6 +105,31 @@ TEST(LoggerTest, RecentLinesAreCappedAndTheFileGetsEveryLine) {
   std::filesystem::remove(file);
 }
 
+TEST(LoggerTest, DebugLinesStayOffAnInfoConsoleAndReachTheFile) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("bc_log_debug_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(file);
+  {
+    Logger::Options o = TestOptions(LogLevel::Info);
+    o.file = file;
+    Logger log(std::move(o));
+    testing::internal::CaptureStderr();
+    log.Write(LogLevel::Debug, "fine detail");
+    log.Write(LogLevel::Info, "plain line");
+    log.Flush();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("fine detail"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("plain line"), std::string::npos) << printed;
+    EXPECT_EQ(log.Count(LogLevel::Debug), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Info), 1u);
+  }
+  std::ifstream in(file);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(content.find("[debug]"), std::string::npos) << content;
+  in.close();
+  std::filesystem::remove(file);
+}
+
 TEST(LogLevelTest, ParsesNames) {
   struct Case { const char* text; bool ok; LogLevel level; };
   const Case cases[] = {{"info", true, LogLevel::Info},      {"warning", true, LogLevel::Warning},
