@@ -4,9 +4,12 @@
 
 #include "engine/core/log.h"
 #include "engine/net/client.h"
+#include "game/cars/car_destroy_timer.h"
+#include "game/cars/car_health.h"
 #include "game/cars/cars_calls.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/kz_vehicle_collision.h"
 #include "game/cars/tyx_network_sync.h"
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
@@ -84,6 +87,9 @@ void Car::Remap(const engine::CloneMap& map) {
   rigidbody = map.Map(rigidbody);
   transform = map.Map(transform);
   gameObject = map.Map(gameObject);
+  vehicleCollision = map.Map(vehicleCollision);
+  carHealth = map.Map(carHealth);
+  carDestroyTimer = map.Map(carDestroyTimer);
 }
 
 void VehicleManager::CreationStep() {
@@ -226,6 +232,7 @@ void VehicleManager::OnEnter() {
   LocalInVehicle = true;
   LocalOnTrigger = false;
   playerToSeat_ = {};
+  HealthOnEnter(*driver, human != nullptr);
 }
 
 void VehicleManager::OnExit(bool byDeath) {
@@ -252,6 +259,7 @@ void VehicleManager::OnExit(bool byDeath) {
   LocalInVehicle = false;
   RemoteInVehicle = false;
   player_ = {};
+  HealthOnExit();
 }
 
 void VehicleManager::Announce(bool getIn, std::uint8_t team, Target target) {
@@ -313,6 +321,7 @@ void VehicleManager::OnPlayerEntered(const engine::net::Player& joiner) {
   if (v == nullptr) return;
   Client& client = Client::Current();
   if (client.IsMasterClient() && v->IsRoomOwned()) v->TakeOwnership();
+  HealthOnPlayerEntered(joiner.actor);
   if (!v->IsControlledHere()) return;
   if (LocalInVehicle && LocalHuman() != nullptr) SendCarEvent(true, CallOptions::To(joiner.actor));
 }
@@ -352,11 +361,6 @@ void VehicleManager::OnRemotePlayerDeath(Player* dead) {
   auto* human = dynamic_cast<HumanPlayer*>(dead);
   if (human == nullptr || human->NetView() == nullptr) return;
   DestroyOnOwnerDeath(human->NetView()->ownerActor());
-}
-
-void VehicleManager::DestroyOnOwnerDeath(int actor) {
-  // The abandoned-car timer answers this once it exists.
-  (void)actor;
 }
 
 }  // namespace game

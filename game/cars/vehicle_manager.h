@@ -98,6 +98,14 @@ class VehicleManager : public kz_NetHelper {
   bool lastAnnouncedIn() const { return lastAnnouncedIn_; }
   int lastAnnouncer() const { return lastAnnouncer_; }
 
+  // --- Health and the abandoned-car timer ----------------------------------------------------
+  // The car's hit points (0 without a health component).
+  int MaxHealth() const;
+  int Health() const;
+  // The car was destroyed where its view is run: a driver of this device is caught, the catch
+  // credited to the damager.
+  void OnLocalDestroyed(int damager, DamageType type);
+
   static void RegisterMethods(engine::MethodBuilder<VehicleManager>& m);
   void CreationStep() override;
   void StartStep() override;
@@ -122,6 +130,11 @@ class VehicleManager : public kz_NetHelper {
   void Announce(bool getIn, std::uint8_t team, engine::net::Target target);
   void SendCarEvent(bool enter, engine::net::CallOptions options);
   HumanPlayer* LocalHuman() const;
+  // The armour and the abandoned-car timer on entering and leaving, and a late joiner's
+  // health and timer state.
+  void HealthOnEnter(const Player& driver, bool human);
+  void HealthOnExit();
+  void HealthOnPlayerEntered(int actor);
 
   engine::Ref<Player> player_;
   engine::Ref<Player> playerToSeat_;

@@ -29,6 +29,7 @@ class GrenadeButton;
 class HumanPlayer;
 class kz_GameController;
 class kz_PlayerUI;
+class kz_VehicleUI;
 class Crosshair;
 
 class kz_UIManager : public engine::Behaviour {
@@ -72,6 +73,8 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<kz_GameController> GameManager;  // taken at creation
   // The local player's damage flash and death panel.
   engine::Ref<kz_PlayerUI> PlayerUI;
+  // The vehicle panel: car health, fuel and the player's own health bar.
+  engine::Ref<kz_VehicleUI> VehicleUI;
 
   // Black screen from opaque to clear over `t` seconds (alpha = what is left of t).
   void FadeIn(float t);
