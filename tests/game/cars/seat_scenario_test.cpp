@@ -12,6 +12,7 @@
 #include "game/cars/cars_calls.h"
 #include "game/players/fps_input_controller.h"
 #include "game/players/kz_player_damage.h"
+#include "scenario_fixture.h"
 #include "seat_fixture.h"
 #include "sim/harness.h"
 
@@ -26,72 +27,10 @@ using engine::net::Target;
 // How far apart two points are on the ground (the exit point is at seat height).
 float Beside(engine::Vector3 a, engine::Vector3 b) { return engine::Vector3{a.x - b.x, 0.0f, a.z - b.z}.magnitude(); }
 
-class SeatScenario : public ::testing::Test {
+class SeatScenario : public CarsScenario {
  protected:
-  SeatScenario() : harness_(GameContent(), Options()) {}
+  SeatScenario() : CarsScenario(netservice::LinkConditions{0.1, 0.03, 0.05}) {}
 
-  static sim::HarnessOptions Options() {
-    sim::HarnessOptions o;
-    o.up = o.down = netservice::LinkConditions{0.1, 0.03, 0.05};
-    return o;
-  }
-  Device& D(int i) { return *harness_.device(i); }
-  Client& C(int i) { return Client::Of(D(i)); }
-  template <class F>
-  auto On(int i, F&& action) {
-    Device::Scope scope(D(i));
-    return action();
-  }
-  void Until(const std::function<bool()>& done, double seconds = 10.0) {
-    auto r = harness_.RunUntil(done, seconds);
-    ASSERT_TRUE(r) << r.message;
-  }
-  // A device in the room with the track loaded and its player standing at `x`.
-  int AddDevice() {
-    const int i = harness_.AddDevice();
-    On(i, [&] {
-      game::GameData::Init();
-      EXPECT_TRUE(engine::SceneManager::LoadScene(kTrackScene));
-      EXPECT_TRUE(C(i).Connect("eu"));
-      C(i).SetNickname("p" + std::to_string(i));
-    });
-    Until([&] { return C(i).IsReady() && C(i).state() == engine::net::ClientState::Online; });
-    EXPECT_TRUE(On(i, [&] { return i == 0 ? C(i).CreateRoom("room") : C(i).JoinRoom("room"); }));
-    Until([&] { return C(i).IsInRoom(); });
-    actor_[i] = On(i, [&] { return C(i).localActor(); });
-    On(i, [&] { CreateLocalPlayer(content::VehicleTestTrackSpawn(4 + i).position); });
-    return i;
-  }
-  game::VehicleManager* Car(int i) {
-    return On(i, [&] { return CarCopy(carId_); });
-  }
-  game::HumanPlayer* PlayerOf(int device, int ownerDevice) {
-    return On(device, [&] { return PlayerCopy(actor_[ownerDevice]); });
-  }
-  // Device i's own player walks to the car's door and presses the enter button.
-  void Enter(int i) {
-    On(i, [&] { StandAtTheDoor(*PlayerOf(i, i), *Car(i)); });
-    Until([&] { return Car(i)->LocalOnTrigger; }, 2.0);
-    On(i, [&] { Car(i)->InOut(); });
-  }
-  void Start(int devices) {
-    for (int i = 0; i < devices; ++i) AddDevice();
-    carId_ = On(0, [&] {
-      game::VehicleManager* car = CreateMatchCar(0);
-      return car == nullptr ? 0 : car->view()->id();
-    });
-    ASSERT_NE(carId_, 0);
-    Until([&] {
-      for (int i = 0; i < devices; ++i) {
-        if (Car(i) == nullptr) return false;
-        for (int j = 0; j < devices; ++j) {
-          if (PlayerOf(i, j) == nullptr) return false;
-        }
-      }
-      return true;
-    });
-    harness_.RunFor(1.0);
-  }
   // On every device but `driver`, the car follows the network with his copy at the wheel.
   void ExpectDrivenBy(int driver, int devices) {
     for (int i = 0; i < devices; ++i) {
@@ -126,9 +65,6 @@ class SeatScenario : public ::testing::Test {
     }
   }
 
-  sim::Harness harness_;
-  int carId_ = 0;
-  int actor_[8] = {};
 };
 
 TEST_F(SeatScenario, EveryDeviceAndALateJoinerSeeWhoDrivesAndAVanishedDriverFreesTheCar) {
