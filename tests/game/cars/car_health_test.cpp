@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cars_fixture.h"
+#include "content/car_templates.h"
+#include "engine/core/template.h"
 #include "engine/physics/physics.h"
 #include "engine/render/effects.h"
 #include "engine/ui/graphic.h"
@@ -18,7 +20,9 @@
 #include "game/cars/kz_vehicle_collision.h"
 #include "game/cars/kz_vehicle_ui.h"
 #include "game/foundation/event_manager.h"
+#include "game/hud/fps_canvas.h"
 #include "game/match/kz_game_controller.h"
+#include "game/match/kz_ui_manager.h"
 #include "seat_fixture.h"
 #include "tests/support/offline_room.h"
 
@@ -366,6 +370,51 @@ TEST_F(CarHealthTest, TheBarsFillAndColourAndSwitchWithTheCar) {
   EXPECT_FLOAT_EQ(ui.VehicleHealthBar->fillAmount(), 0.25f);
   game::EventManager::OnLocalExitCar(&car.transform());
   EXPECT_TRUE(panel.OnFootShown());
+}
+
+TEST_F(CarsTest, EveryCarAndBothLevelHudsCarryTheirHealthParts) {
+  LoadTrack();
+  int count = 0;
+  const content::MatchCarBody* bodies = content::MatchCarBodies(count);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = std::string("Car_") + bodies[i].name;
+    SCOPED_TRACE(name);
+    const engine::GameObject* car = engine::TemplateRef(name).prototype();
+    ASSERT_NE(car, nullptr);
+    const game::Car& record = car->GetComponent<VehicleManager>()->Car;
+    ASSERT_NE(record.carHealth.get(), nullptr);
+    ASSERT_NE(record.carDestroyTimer.get(), nullptr);
+    ASSERT_NE(record.vehicleCollision.get(), nullptr);
+    EXPECT_TRUE(record.carHealth->ExplosionParticles.valid());
+    EXPECT_FALSE(record.carDestroyTimer->smokeParticles->activeSelf());
+    EXPECT_FALSE(record.carDestroyTimer->fireParticles->activeSelf());
+    const auto* stopper = car->GetComponent<game::CarStopper>();
+    ASSERT_NE(stopper, nullptr);
+    EXPECT_NE(stopper->audioClip.get(), nullptr);
+    EXPECT_FALSE(stopper->localEffect->activeSelf() || stopper->remoteEffect->activeSelf());
+    EXPECT_NE(record.vehicleCollision->collisionAudio.get(), nullptr);
+    const auto own = car->GetComponentsInChildren<engine::physics::Collider>(true);
+    EXPECT_EQ(record.vehicleCollision->localColliders.size(), own.size());
+  }
+
+  ASSERT_TRUE(test_support::JoinOfflineRoom(device()));
+  for (const char* level : {"City1", "City2"}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(engine::SceneManager::LoadScene(level));
+    Frames(2);
+    game::kz_UIManager* hud = game::kz_UIManager::Instance();
+    ASSERT_NE(hud, nullptr);
+    game::kz_VehicleUI* bars = hud->VehicleUI.get();
+    ASSERT_NE(bars, nullptr);
+    for (const auto* bar : {&bars->VehicleHealthBar, &bars->GasolineBar, &bars->HumanHealthBar}) {
+      ASSERT_NE(bar->get(), nullptr);
+      EXPECT_EQ((*bar)->type(), engine::ui::Image::Type::Filled);
+    }
+    ASSERT_NE(bars->CarCanvas.get(), nullptr);
+    EXPECT_FALSE(bars->CarCanvas->activeSelf());
+    ASSERT_NE(bars->fpsControls.get(), nullptr);
+    EXPECT_NE(bars->fpsControls->GetComponent<game::FPSCanvas>(), nullptr);
+  }
 }
 
 }  // namespace
