@@ -5,16 +5,23 @@
 #include <utility>
 
 #include "content/car_body.h"
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
+#include "engine/core/resources.h"
 #include "engine/core/template.h"
 #include "engine/net/view.h"
 #include "engine/physics/physics.h"
+#include "engine/render/effects.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "game/cars/car_destroy_timer.h"
+#include "game/cars/car_health.h"
 #include "game/cars/car_number.h"
+#include "game/cars/car_stopper.h"
 #include "game/cars/gasoline.h"
+#include "game/cars/kz_vehicle_collision.h"
 #include "game/cars/kz_vehicle_enter_trigger.h"
 #include "game/cars/tuning_controller.h"
 #include "game/cars/tuning_targets.h"
@@ -198,6 +205,80 @@ engine::GameObject* BuildPoliceLightBar() {
   Child(*bar, "BlueFlares", {0.3f, 0.08f, 0.0f});
   return bar;
 }
+// --- Health, destruction, the abandoned-car timer, the stopper and ram damage ---------------
+
+constexpr const char* kExplosionTemplate = "FX_CarExplosion";
+
+// A particle object under the car, off until its moment comes.
+engine::GameObject* Effect(engine::GameObject& root, const char* name, engine::Color color, float size) {
+  engine::GameObject* go = Child(root, name, {0.0f, 1.0f, 0.0f});
+  auto* particles = go->AddComponent<engine::render::ParticleSystem>();
+  particles->main().loop = true;
+  particles->main().startLifetime = 2.0f;
+  particles->main().startSize = size;
+  particles->main().startColor = color;
+  particles->emission().rateOverTime = 20.0f;
+  go->AddComponent<engine::render::ParticleSystemRenderer>();
+  go->SetActive(false);
+  return go;
+}
+
+// The pooled explosion: a burst of particles and a one-shot sound.
+engine::GameObject* BuildCarExplosion() {
+  engine::GameObject* root = engine::GameObject::Create(kExplosionTemplate);
+  auto* particles = root->AddComponent<engine::render::ParticleSystem>();
+  particles->main().loop = false;
+  particles->main().duration = 1.0f;
+  particles->main().startLifetime = 1.5f;
+  particles->main().startSize = 4.0f;
+  particles->main().startColor = {1.0f, 0.55f, 0.1f, 1.0f};
+  particles->emission().rateOverTime = 120.0f;
+  root->AddComponent<engine::render::ParticleSystemRenderer>();
+  auto* sound = root->AddComponent<engine::audio::AudioSource>();
+  sound->SetClip(engine::Resources::Load<engine::audio::AudioClip>("sfx_car_explosion"));
+  sound->SetSpatialBlend(1.0f);
+  sound->SetPlayOnAwake(true);
+  return root;
+}
+
+// Health, the timer's smoke and fire, the stopper's effects and sound, collision damage over
+// all the car's own colliders, and their fields of the car record.
+void AddHealth(engine::GameObject& root, game::VehicleManager& manager) {
+  auto* health = root.AddComponent<game::CarHealth>();
+  health->maxHealth = 200;
+  health->damageMultiplier = 0.45f;
+  health->specialDamageMultiplier = 0.7f;
+  health->ExplosionParticles = engine::TemplateRef(kExplosionTemplate);
+  health->manager = &manager;
+
+  auto* timer = root.AddComponent<game::CarDestroyTimer>();
+  timer->smokeParticles = Effect(root, "Smoke", {0.25f, 0.25f, 0.25f, 0.8f}, 2.0f);
+  timer->fireParticles = Effect(root, "Fire", {1.0f, 0.45f, 0.05f, 1.0f}, 1.5f);
+  timer->manager = &manager;
+
+  auto* stopper = root.AddComponent<game::CarStopper>();
+  stopper->localEffect = Effect(root, "StopLocal", {0.3f, 0.6f, 1.0f, 0.8f}, 1.0f);
+  stopper->remoteEffect = Effect(root, "StopRemote", {0.3f, 0.6f, 1.0f, 0.8f}, 1.0f);
+  stopper->audioClip = engine::AssetRef<engine::audio::AudioClip>("sfx_car_stop");
+  stopper->manager = &manager;
+  stopper->carController = manager.Car.controller;
+
+  auto* collision = root.AddComponent<game::kz_VehicleCollision>();
+  collision->maxCollisionDamageOther = 90.0f;
+  collision->maxCollisionDamageSelf = 90.0f;
+  collision->minCollisionForceToDamage = 20.0f;
+  collision->deathlyImpactForce = 60.0f;
+  collision->collisionAudio = engine::AssetRef<engine::audio::AudioClip>("sfx_car_crash");
+  for (engine::physics::Collider* own : root.GetComponentsInChildren<engine::physics::Collider>(true)) {
+    collision->localColliders.emplace_back(own);
+  }
+  collision->vehicle = &manager;
+
+  manager.Car.vehicleCollision = collision;
+  manager.Car.carHealth = health;
+  manager.Car.carDestroyTimer = timer;
+}
+
 }  // namespace
 
 const MatchCarBody* MatchCarBodies(int& count) {
@@ -231,6 +312,7 @@ engine::GameObject* BuildMatchCar(const std::string& name, const std::string& bo
   AddSeating(*root, *controller, tuning->size);
   AddBodyStream(*root, *root->GetComponent<game::VehicleManager>());
   AddTuning(*root, name, tuning->size, *root->GetComponent<game::VehicleManager>());
+  AddHealth(*root, *root->GetComponent<game::VehicleManager>());
   // The bot's driver hides the enter zone while it drives.
   if (auto* driver = root->GetComponent<game::Tyx_AICarControllerTeam>()) {
     if (engine::Transform* zone = root->transform().Find("EnterZone")) {
@@ -252,6 +334,7 @@ void AddCarTemplates(engine::AppContent& app) {
   // The tuning's wheel models and add-on parts.
   for (const char* wheel : kWheelTemplates) app.AddTemplate(wheel, [wheel] { return BuildWheelModel(wheel); });
   app.AddTemplate(kLightBarTemplate, [] { return BuildPoliceLightBar(); });
+  app.AddTemplate(kExplosionTemplate, [] { return BuildCarExplosion(); });
 }
 
 }  // namespace content

@@ -9,6 +9,7 @@
 #include "content/on_foot_layer.h"
 #include "content/settings_screen.h"
 #include "content/thumb_templates.h"
+#include "content/vehicle_panel.h"
 #include "content/vehicle_scenes.h"
 #include "content/ui_parts.h"
 #include "engine/core/object.h"
@@ -205,6 +206,8 @@ game::kz_UIManager* Hud() {
 
   // The on-foot touch layer, under the thumb controls.
   AddOnFootLayer(*hud, *manager);
+  // The vehicle panel: car, fuel and player bars; it switches the on-foot layer in a car.
+  AddVehiclePanel(*hud, *manager);
 
   // Thumb controls over world objects: above the on-foot controls, below the pause menu.
   AddInteractiveCanvas(*hud);

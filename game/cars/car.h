@@ -10,7 +10,10 @@
 
 namespace game {
 
+class CarDestroyTimer;
+class CarHealth;
 class Gasoline;
+class kz_VehicleCollision;
 class Tyx_CameraConfig;
 class Tyx_CarControllerV3;
 class Tyx_NetworkSync;
@@ -31,6 +34,10 @@ struct Car {
   engine::Ref<engine::physics::Rigidbody> rigidbody;
   engine::Ref<engine::Transform> transform;
   engine::Ref<engine::GameObject> gameObject;
+  // Health and how the car ends: collision damage, hit points, the abandoned-car timer.
+  engine::Ref<kz_VehicleCollision> vehicleCollision;
+  engine::Ref<CarHealth> carHealth;
+  engine::Ref<CarDestroyTimer> carDestroyTimer;
 
   void Remap(const engine::CloneMap& map);
 };

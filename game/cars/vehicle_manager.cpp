@@ -4,9 +4,12 @@
 
 #include "engine/core/log.h"
 #include "engine/net/client.h"
+#include "game/cars/car_destroy_timer.h"
+#include "game/cars/car_health.h"
 #include "game/cars/cars_calls.h"
 #include "game/cars/gasoline.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/kz_vehicle_collision.h"
 #include "game/cars/tuning_controller.h"
 #include "game/cars/tyx_network_sync.h"
 #include "game/foundation/event_manager.h"
@@ -87,6 +90,9 @@ void Car::Remap(const engine::CloneMap& map) {
   rigidbody = map.Map(rigidbody);
   transform = map.Map(transform);
   gameObject = map.Map(gameObject);
+  vehicleCollision = map.Map(vehicleCollision);
+  carHealth = map.Map(carHealth);
+  carDestroyTimer = map.Map(carDestroyTimer);
 }
 
 void VehicleManager::CreationStep() {
@@ -238,6 +244,7 @@ void VehicleManager::OnEnter() {
   LocalInVehicle = true;
   LocalOnTrigger = false;
   playerToSeat_ = {};
+  HealthOnEnter(*driver, human != nullptr);
 }
 
 void VehicleManager::OnExit(bool byDeath) {
@@ -264,6 +271,7 @@ void VehicleManager::OnExit(bool byDeath) {
   LocalInVehicle = false;
   RemoteInVehicle = false;
   player_ = {};
+  HealthOnExit();
 }
 
 void VehicleManager::Announce(bool getIn, std::uint8_t team, Target target) {
@@ -340,6 +348,7 @@ void VehicleManager::OnPlayerEntered(const engine::net::Player& joiner) {
   if (v == nullptr) return;
   Client& client = Client::Current();
   if (client.IsMasterClient() && v->IsRoomOwned()) v->TakeOwnership();
+  HealthOnPlayerEntered(joiner.actor);
   if (!v->IsControlledHere()) return;
   if (LocalInVehicle && LocalHuman() != nullptr) SendCarEvent(true, CallOptions::To(joiner.actor));
 }
@@ -392,11 +401,6 @@ void VehicleManager::OnRemotePlayerDeath(Player* dead) {
 
 void VehicleManager::Refuel(float amount, bool withSound) {
   if (Gasoline* fuel = Car.gasoline.get()) fuel->Refuel(amount, withSound);
-}
-
-void VehicleManager::DestroyOnOwnerDeath(int actor) {
-  // The abandoned-car timer answers this once it exists.
-  (void)actor;
 }
 
 }  // namespace game

@@ -103,6 +103,14 @@ class VehicleManager : public BotCar {
   bool lastAnnouncedIn() const { return lastAnnouncedIn_; }
   int lastAnnouncer() const { return lastAnnouncer_; }
 
+  // --- Health and the abandoned-car timer ----------------------------------------------------
+  // The car's hit points (0 without a health component).
+  int MaxHealth() const;
+  int Health() const;
+  // The car was destroyed where its view is run: a driver of this device is caught, the catch
+  // credited to the damager.
+  void OnLocalDestroyed(int damager, DamageType type);
+
   static void RegisterMethods(engine::MethodBuilder<VehicleManager>& m);
   void CreationStep() override;
   void StartStep() override;
@@ -130,6 +138,11 @@ class VehicleManager : public BotCar {
   // The car's bot while it lives: its driver when a bot sits here, else the bot the car
   // carries (it seats itself a second after the start); null for none.
   Player* LivingBot() const;
+  // The armour and the abandoned-car timer on entering and leaving, and a late joiner's
+  // health and timer state.
+  void HealthOnEnter(const Player& driver, bool human);
+  void HealthOnExit();
+  void HealthOnPlayerEntered(int actor);
 
   engine::Ref<Player> player_;
   engine::Ref<Player> playerToSeat_;

@@ -6,6 +6,7 @@
 #include "engine/core/device.h"
 #include "engine/net/client.h"
 #include "engine/render/texture.h"
+#include "game/cars/kz_vehicle_ui.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/game_pause.h"
@@ -52,6 +53,7 @@ void kz_UIManager::ClonedStep(const engine::CloneMap& map) {
   WorldCanvas = map.Map(WorldCanvas);
   crosshair = map.Map(crosshair);
   PlayerUI = map.Map(PlayerUI);
+  VehicleUI = map.Map(VehicleUI);
   MainCanvas = map.Map(MainCanvas);
   BlackBackground = map.Map(BlackBackground);
   PauseMenuUI = map.Map(PauseMenuUI);

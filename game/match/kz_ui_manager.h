@@ -30,6 +30,7 @@ class GrenadeButton;
 class HumanPlayer;
 class kz_GameController;
 class kz_PlayerUI;
+class kz_VehicleUI;
 class Crosshair;
 
 class kz_UIManager : public engine::Behaviour {
@@ -75,6 +76,8 @@ class kz_UIManager : public engine::Behaviour {
   engine::Ref<kz_PlayerUI> PlayerUI;
   // The spectator overlay: shown with the spectator camera, hidden when it stops.
   engine::Ref<game::GhostLayer> GhostLayer;
+  // The vehicle panel: car health, fuel and the player's own health bar.
+  engine::Ref<kz_VehicleUI> VehicleUI;
 
   // Black screen from opaque to clear over `t` seconds (alpha = what is left of t).
   void FadeIn(float t);

@@ -5,6 +5,8 @@
 #include "engine/net/client.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "game/cars/kz_player_car.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/event_manager.h"
 #include "game/match/kz_game_controller.h"
 #include "game/match/kz_lobby.h"
@@ -12,6 +14,8 @@
 #include "game/match/kz_ui_manager.h"
 #include "game/players/human_player.h"
 #include "game/players/kz_player_damage.h"
+#include "game/players/bot_car.h"
+#include "game/players/mock_player.h"
 #include "game/players/player.h"
 
 namespace game {
@@ -119,8 +123,23 @@ void kz_DrawName::Place() {
   PlayerName = human ? human->gameObject().name() : mockName_;
   if (m_Text) m_Text->SetText(PlayerName);
 
-  // The car's health while driving is the cars' to hand in; on foot the player's own.
+  // The car's health while driving; on foot the player's own. A bot out of his car keeps the
+  // last bar.
   if (!HealthBar) return;
+  if (Player && Player->IsInsideVehicle()) {
+    const VehicleManager* car = nullptr;
+    if (human) {
+      const kz_PlayerCar* seat = human->components.PlayerCar.get();
+      car = seat != nullptr ? seat->Vehicle.get() : nullptr;
+    } else if (const auto* bot = dynamic_cast<const MockPlayer*>(Player.get())) {
+      car = dynamic_cast<const VehicleManager*>(bot->Car.get());
+    }
+    if (car == nullptr) return;
+    HealthBar->SetColor(carBarColor);
+    const int max = car->MaxHealth();
+    HealthBar->SetFillAmount(max != 0 ? static_cast<float>(car->Health()) / static_cast<float>(max) : 0.0f);
+    return;
+  }
   const kz_PlayerDamage* damage = human ? human->components.PlayerDamage.get() : nullptr;
   if (damage != nullptr) {
     HealthBar->SetColor(playerBarColor);

@@ -8,6 +8,7 @@
 #include "engine/net/client.h"
 #include "engine/physics/physics.h"
 #include "game/cars/kz_player_car.h"
+#include "game/cars/kz_vehicle_ui.h"
 #include "game/cars/vehicle_manager.h"
 #include "game/foundation/event_manager.h"
 #include "game/foundation/global_audio_system.h"
@@ -61,7 +62,9 @@ void kz_PlayerDamage::CreationStep() {
 void kz_PlayerDamage::StartStep() {
   if (kz_UIManager* hud = kz_UIManager::Instance()) playerUI = hud->PlayerUI;
   gameController = kz_GameController::Instance();
+  if (kz_UIManager* hud = kz_UIManager::Instance()) vehicleUI = hud->VehicleUI;
   if (IsOwnersCopy() && playerUI) playerUI->ShowDeathUI(false);
+  if (IsOwnersCopy() && vehicleUI) vehicleUI->SetHumanHealth(1.0f);
 }
 
 bool kz_PlayerDamage::IsOwnersCopy() const {
@@ -121,6 +124,7 @@ void kz_PlayerDamage::RpcDoDamage(std::int32_t damage, std::uint8_t damageType, 
   if (health >= 1) {
     if (!IsOwnersCopy()) return;
     if (playerUI) playerUI->OnDamage();
+    if (vehicleUI && maxHealth_ > 0) vehicleUI->SetHumanHealth(static_cast<float>(health) / static_cast<float>(maxHealth_));
     GlobalAudioSystem::PlayClipAtPoint(painClip.get(), transform().position(), 1.0f);
     return;
   }
@@ -265,6 +269,7 @@ engine::Routine kz_PlayerDamage::Respawn(bool respawn) {
 void kz_PlayerDamage::ClonedStep(const engine::CloneMap& map) {
   player = map.Map(player);
   playerUI = map.Map(playerUI);
+  vehicleUI = map.Map(vehicleUI);
   playerAnim = map.Map(playerAnim);
   gameController = map.Map(gameController);
   playerNet = map.Map(playerNet);

@@ -26,6 +26,7 @@ class kz_GameController;
 class kz_PlayerAnimator;
 class kz_PlayerNet;
 class kz_PlayerUI;
+class kz_VehicleUI;
 class PlayerSeatState;
 
 class kz_PlayerDamage : public engine::Behaviour, public IDamageable {
@@ -49,6 +50,8 @@ class kz_PlayerDamage : public engine::Behaviour, public IDamageable {
   engine::Ref<HumanPlayer> player;
   bool isDeath = false;
   engine::Ref<kz_PlayerUI> playerUI;
+  // The HUD's vehicle panel, whose player bar shows this player's health on his own device.
+  engine::Ref<kz_VehicleUI> vehicleUI;
   engine::Ref<kz_PlayerAnimator> playerAnim;
   engine::Ref<kz_GameController> gameController;
   engine::Ref<kz_PlayerNet> playerNet;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -99,10 +100,12 @@ class CarsScenario : public ::testing::Test {
     Until([&] { return Car(i)->LocalOnTrigger; }, 2.0);
     On(i, [&] { Car(i)->InOut(); });
   }
-  void Start(int devices) {
+  // `devices` devices and the car, made for the player of `ownerDevice` (-1: for nobody).
+  void Start(int devices, int ownerDevice = -1) {
     for (int i = 0; i < devices; ++i) AddDevice();
+    const std::int32_t owner = ownerDevice >= 0 ? actor_[ownerDevice] : -1;
     carId_ = On(0, [&] {
-      game::VehicleManager* car = CreateMatchCar(0);
+      game::VehicleManager* car = CreateMatchCar(0, owner);
       return car == nullptr ? 0 : car->view()->id();
     });
     ASSERT_NE(carId_, 0);
