@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,11 +67,14 @@ TEST_F(BodyStreamScenario, CopiesFollowAFastCarCloselyCarryItsFuelAndStopWhenIts
     EXPECT_LT(back[i], kJitterBack) << "device " << i;
   }
 
-  // The fuel level reaches the copies with the next packets.
+  // The fuel level reaches the copies with the next packets (a lost one or two make it later).
   On(1, [&] { Car(1)->Car.gasoline->SetGasolineValue(0.6f); });
-  harness_.RunFor(0.4);
-  const float level = FuelOf(1, carId_);
-  for (int i : {0, 2}) EXPECT_NEAR(FuelOf(i, carId_), level, 1e-3f) << "device " << i;
+  auto fuelled = [&] {
+    const float level = FuelOf(1, carId_);
+    return std::fabs(FuelOf(0, carId_) - level) < 1e-3f && std::fabs(FuelOf(2, carId_) - level) < 1e-3f;
+  };
+  EXPECT_TRUE(harness_.RunUntil(fuelled, 1.0)) << "the copies read " << FuelOf(0, carId_) << " and "
+                                               << FuelOf(2, carId_) << ", the driver " << FuelOf(1, carId_);
 
   // Packets already on their way still come for up to the two links' latency; the last one
   // goes stale expectedTime (0.3 s) after it arrived.
