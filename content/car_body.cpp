@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/object_parts.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/effects.h"
@@ -111,14 +112,6 @@ std::shared_ptr<Mesh> WheelCylinder(float radius, float width, int segments) {
   mesh->SetTriangles(triangles);
   mesh->RecalculateNormals();
   return mesh;
-}
-
-GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition) {
-  GameObject* child = GameObject::Create(name);
-  child->transform().SetParent(&parent.transform(), false);
-  child->transform().SetLocalPosition(localPosition);
-  child->SetLayer(parent.layer());
-  return child;
 }
 
 void CopyTuning(const game::CarBodyTuning& t, game::Tyx_CarControllerV3& car) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "content/car_body.h"
+#include "content/object_parts.h"
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
@@ -53,14 +54,6 @@ constexpr MatchCarBody kMatchCars[] = {
 };
 
 std::string TemplateName(const std::string& name, bool bot) { return "Car_" + name + (bot ? "_Bot" : ""); }
-
-engine::GameObject* Child(engine::GameObject& parent, const char* name, engine::Vector3 localPosition) {
-  engine::GameObject* child = engine::GameObject::Create(name);
-  child->transform().SetParent(&parent.transform(), false);
-  child->transform().SetLocalPosition(localPosition);
-  child->SetLayer(parent.layer());
-  return child;
-}
 
 // --- Entering and leaving -------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "content/player_templates.h"
 
+#include "content/object_parts.h"
 #include "content/ui_parts.h"
 
 #include <string>
@@ -52,14 +53,6 @@ using engine::Transform;
 using engine::Vector3;
 namespace physics = engine::physics;
 namespace render = engine::render;
-
-GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition = Vector3::zero) {
-  GameObject* go = GameObject::Create(name);
-  go->transform().SetParent(&parent.transform(), false);
-  go->transform().SetLocalPosition(localPosition);
-  go->SetLayer(parent.layer());
-  return go;
-}
 
 int Layer(const char* name) { return engine::LayerMask::NameToLayer(name); }
 

@@ -1,6 +1,7 @@
 #include "content/weapon_templates.h"
 
 #include "content/impact_templates.h"
+#include "content/object_parts.h"
 #include "content/projectile_templates.h"
 
 #include <string>
@@ -24,14 +25,6 @@ using engine::Vector3;
 namespace render = engine::render;
 
 const char* const kGuns[] = {"Pistol", "Rifle", "Carbine", "Shotgun", "Sniper"};
-
-GameObject* Child(GameObject& parent, const char* name, Vector3 localPosition = Vector3::zero) {
-  GameObject* go = GameObject::Create(name);
-  go->transform().SetParent(&parent.transform(), false);
-  go->transform().SetLocalPosition(localPosition);
-  go->SetLayer(parent.layer());
-  return go;
-}
 
 // A box mesh of `size` under `parent`, added to `renderers`.
 void Part(GameObject& parent, const char* name, Vector3 at, Vector3 size, const char* material,
