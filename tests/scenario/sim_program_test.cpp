@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -151,10 +153,16 @@ TEST(SimProgram, ThreeDevicesPlayAMatchOfTwoRounds) {
   const auto dir = FreshDir("match");
   std::string out;
   ASSERT_EQ(RunSimInto("--devices 3 --round-time 60 --seconds 400 --check", out, dir), 0) << out;
-  const std::regex line(R"(device-\d Guest\(\d+\) City[12] round [12]: (Police|Gang), spawned [\d.]+ s, ended [\d.]+ s, winner Gang)");
+  const std::regex line(
+      R"(device-\d Guest\(\d+\) City[12] round ([12]): (Police|Gang), spawned [\d.]+ s, ended [\d.]+ s, winner (Police|Gang))");
   int rounds = 0;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) ++rounds;
+  std::map<std::string, std::set<std::string>> winners;  // by round: every device names one winner
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+    ++rounds;
+    winners[(*it)[1].str()].insert((*it)[3].str());
+  }
   EXPECT_EQ(rounds, 6) << out;
+  for (const auto& [round, names] : winners) EXPECT_EQ(names.size(), 1u) << "round " << round << "\n" << out;
   const nlohmann::json report = ReadReport(dir);
   EXPECT_LT(report["simulatedSeconds"].get<double>(), 400.0);
   ASSERT_EQ(report["match"]["rooms"].size(), 1u);

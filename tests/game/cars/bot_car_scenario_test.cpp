@@ -13,6 +13,7 @@
 #include "game/cars/tyx_network_sync.h"
 #include "game/match/kz_net_extensions.h"
 #include "game/players/mock_player.h"
+#include "game/vehicles/tyx_ai_car_controller_team.h"
 
 namespace cars_test {
 namespace {
@@ -128,6 +129,41 @@ TEST_F(BotCarScenario, ABustOnAPolicePlayersDeviceFreesTheCarEverywhereAndALateJ
     }
   });
   EXPECT_EQ(PoliceScore(late), 1);
+}
+
+// A master alone in the room: his bot sits at the wheel a second after its car appears and
+// drives at the policeman standing ahead; once busted its driver is gone and the car comes to
+// rest.
+TEST_F(BotCarScenario, ALoneMastersBotChasesAPolicemanAndStopsDrivingWhenBusted) {
+  AddDevice();
+  MakeBotCar(1);
+  ExpectBotAtTheWheel(0);
+  const auto gap = [&] {
+    return On(0, [&] {
+      const Vector3 d = PlayerOf(0, 0)->transform().position() - Car(0)->transform().position();
+      return Vector3{d.x, 0.0f, d.z}.magnitude();
+    });
+  };
+  On(0, [&] {
+    game::HumanPlayer* cop = PlayerOf(0, 0);
+    cop->team = game::Team::Police;
+    const engine::Transform& car = Car(0)->transform();
+    cop->transform().SetPosition(car.position() + car.forward() * 60.0f + Vector3{0.0f, 1.0f, 0.0f});
+  });
+  harness_.RunFor(0.5);
+  const float start = gap();
+  harness_.RunFor(5.0);
+  EXPECT_LT(gap(), start - 15.0f) << "the bot drives at the policeman, from " << start << " m";
+
+  On(0, [&] { BotOf(0)->Busted(); });
+  harness_.RunFor(1.5);
+  ExpectBotBustedAndTheCarEmpty(1);
+  EXPECT_EQ(On(0, [&] { return Car(0)->GetComponent<game::Tyx_AICarControllerTeam>(); }), nullptr);
+  // Nothing drives the car any more: it rolls to a stop and stays there.
+  harness_.RunFor(4.0);
+  const Vector3 parked = On(0, [&] { return Car(0)->transform().position(); });
+  harness_.RunFor(1.0);
+  EXPECT_LT(Vector3::Distance(On(0, [&] { return Car(0)->transform().position(); }), parked), 0.2f);
 }
 
 TEST_F(BotCarScenario, TheMastersBustParksTheCarEverywhereAndTheMastersDepartureFreesAnother) {

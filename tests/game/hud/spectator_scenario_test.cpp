@@ -162,13 +162,21 @@ TEST(SpectatorScenario, TheLastLivingBotsDeathEndsSpectating) {
   room.StartMatch(1);
   room.RunUntil("spawned", [&] { return room.Controller(0)->m_Player() != nullptr; }, 30.0);
   room.Run(1.0);
-  // A bot walking the level on the other side.
+  // The lone master's bot, at the wheel of its car on the other side.
+  room.RunUntil("the bot at its wheel", [&] {
+    return room.On(0, [&] {
+      for (game::MockPlayer* p : engine::FindAll<game::MockPlayer>()) {
+        if (p->IsInsideVehicle()) return true;
+      }
+      return false;
+    });
+  }, 10.0);
   const engine::Ref<game::MockPlayer> bot = room.On(0, [&] {
-    auto* p = GameObject::Create("Bot")->AddComponent<game::MockPlayer>();
-    p->isInsideVehicle = false;
-    p->team = game::TeamExtensions::OtherTeam(game::GameData::Team());
-    return engine::Ref<game::MockPlayer>(p);
+    auto bots = engine::FindAll<game::MockPlayer>();
+    return engine::Ref<game::MockPlayer>(bots.size() == 1 ? bots.front() : nullptr);
   });
+  ASSERT_TRUE(bot) << "one bot in the room";
+  EXPECT_NE(room.On(0, [&] { return bot->team; }), room.On(0, [&] { return game::GameData::Team(); }));
   Kill(room, 0);
   room.RunUntil("spectating", [&] { return Shown(room, 0, room.Controller(0)->GhostCamera); }, 15.0);
   room.Run(0.5);

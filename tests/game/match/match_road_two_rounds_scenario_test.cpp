@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/match/kz_lobby.h"
 #include "match_road_fixture.h"
@@ -47,9 +48,16 @@ TEST_P(TwoRounds, ThreeDevicesPlayACityAndItsNextLevelAndEveryCheckHolds) {
   EXPECT_TRUE(first == "City1" || first == "City2") << first;
   EXPECT_EQ(levels[1].get<std::string>(), first == "City1" ? "City2" : "City1");
   EXPECT_EQ(report["rooms"][0]["C0"], nlohmann::json::array({1, 2}));
-  // No player object exists yet to score: a tie, which goes to Gang.
+  // Whoever wins a round (a tie goes to Gang), every device names the same winner.
+  std::vector<nlohmann::json> winners;
   for (const auto& device : report["devices"]) {
-    for (const auto& round : device["matches"][0]["rounds"]) EXPECT_EQ(round["winner"], "Gang");
+    const auto& rounds = device["matches"][0]["rounds"];
+    for (std::size_t k = 0; k < rounds.size(); ++k) {
+      const auto& winner = rounds[k]["winner"];
+      EXPECT_TRUE(winner == "Gang" || winner == "Police") << winner;
+      if (k == winners.size()) winners.push_back(winner);
+      EXPECT_EQ(winner, winners[k]) << "round " << k + 1;
+    }
   }
   ExpectBackInTheMenu(run, setup.devices);
 }
