@@ -1,10 +1,12 @@
 #include "game/weapons/explosions.h"
 
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/device.h"
 #include "engine/net/client.h"
+#include "game/cars/car_health.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/team.h"
 #include "game/players/human_player.h"
@@ -95,8 +97,12 @@ void Qek_Explosion::Explode(bool doDamage, int idWhoShot, int gunID) {
         }
       } else if (ZelInputManager::CheckCar(*collider, enemyCarTag) &&
                  cars.insert(&collider->transform().root()).second) {
-        // Car damage: CarHealth.Damage(floor(dmg), local, Grenade) of the CarHealth among the
-        // collider's parents, once per car. Until cars have health an enemy car takes nothing.
+        // An enemy car is hurt once, by its first collider in range, and always as by a grenade.
+        if (CarHealth* health = collider->GetComponentInParent<CarHealth>()) {
+          const float distance = Vector3::Distance(centre, collider->transform().position());
+          const float dmg = engine::Mathf::SmoothStep(maxDamage, minDamage, distance / radius);
+          health->Damage(static_cast<int>(std::floor(dmg)), local, DamageType::Grenade);
+        }
       }
     }
     for (Qek_PlayerBehaviour* victim : order) {

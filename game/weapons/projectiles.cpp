@@ -1,8 +1,12 @@
 #include "game/weapons/projectiles.h"
 
+#include <cmath>
+
 #include "engine/core/device.h"
 #include "engine/net/view.h"
 #include "engine/render/effects.h"
+#include "game/cars/car_health.h"
+#include "game/cars/vehicle_manager.h"
 #include "game/foundation/prefab_pool.h"
 #include "game/match/kz_game_controller.h"
 #include "game/players/human_player.h"
@@ -12,6 +16,7 @@
 #include "game/weapons/impacts.h"
 #include "game/weapons/qek_asset_coroutine_helper.h"
 #include "game/weapons/qek_modern_weapon_script.h"
+#include "game/weapons/weapons.h"
 
 namespace game {
 
@@ -170,9 +175,13 @@ void Qek_ModernBullet::OnHit(const RaycastHit& hit) {
   } else {
     if (processor != nullptr) processor->ProcessAnyImpact(hit.point, hit.normal, &collider, hit.transform.get());
     if (settings.isLocal && shooter != nullptr && ZelInputManager::CheckCar(collider, *shooter)) {
-      // Car damage: CarHealth.Damage(floor(damage), ownerID, Weapons::GetType(gameGunID)) on the car of the
-      // VehicleManager among the collider's parents, with no hitbox multiplier. Until cars have
-      // health an enemy car only shows the surface impact.
+      // No hitbox multiplier applies to cars.
+      if (const auto* car = collider.GetComponentInParent<VehicleManager>()) {
+        if (CarHealth* health = car->Car.carHealth.get()) {
+          health->Damage(static_cast<int>(std::floor(settings.damage)), settings.ownerID,
+                         Weapons::GetType(settings.gameGunID));
+        }
+      }
     }
   }
   lastHitID = hit.collider;
